@@ -1,0 +1,78 @@
+#include "textfile.h"
+
+#include <cstring>
+
+namespace dos {
+
+namespace {
+constexpr std::size_t chunk = 256 * 1024;
+constexpr char ctrl_z = 0x1a;
+}
+
+text_file::text_file(std::FILE* f) : f_(f), buf_(new char[chunk]) {}
+
+text_file::~text_file()
+{
+    delete[] buf_;
+    if (owned_)
+        std::fclose(f_);
+}
+
+std::unique_ptr<text_file> text_file::open(const char* path)
+{
+    std::FILE* f = std::fopen(path, "r");
+    if (!f)
+        return nullptr;
+    std::unique_ptr<text_file> t(new text_file(f));
+    t->owned_ = true;
+    return t;
+}
+
+// Refills the buffer with the next chunk as text mode delivers it: carriage returns removed,
+// everything from a Ctrl-Z on cut off. Returns false when no byte came.
+bool text_file::fill()
+{
+    pos_ = len_ = 0;
+    while (len_ == 0 && !end_) {
+        std::size_t n = std::fread(buf_, 1, chunk, f_);
+        if (n < chunk) {
+            end_ = true;
+            error_ = std::ferror(f_) != 0;
+        }
+        if (char* z = static_cast<char*>(std::memchr(buf_, ctrl_z, n))) {
+            n = static_cast<std::size_t>(z - buf_);
+            end_ = true;
+        }
+        char* cr = static_cast<char*>(std::memchr(buf_, '\r', n));
+        if (cr) {
+            char* out = cr;
+            for (const char* in = cr; in < buf_ + n; ++in)
+                if (*in != '\r')
+                    *out++ = *in;
+            n = static_cast<std::size_t>(out - buf_);
+        }
+        len_ = n;
+    }
+    return len_ != 0;
+}
+
+bool text_file::gets(std::string& line)
+{
+    line.clear();
+    for (;;) {
+        if (pos_ == len_ && !fill())
+            return !line.empty();
+        const char* start = buf_ + pos_;
+        std::size_t avail = len_ - pos_;
+        if (const char* nl = static_cast<const char*>(std::memchr(start, '\n', avail))) {
+            std::size_t n = static_cast<std::size_t>(nl - start) + 1;
+            line.append(start, n);
+            pos_ += n;
+            return true;
+        }
+        line.append(start, avail);
+        pos_ = len_;
+    }
+}
+
+} // namespace dos

@@ -1,0 +1,43 @@
+// Text-mode input as DOS reads it: every carriage return is dropped wherever it stands and a
+// Ctrl-Z (0x1A) ends the input, so a file written on DOS reads the same as its LF twin.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace dos {
+
+class text_file {
+public:
+    // Reads an open stream; the caller keeps ownership (standard input, for instance).
+    explicit text_file(std::FILE* f);
+    ~text_file();
+    text_file(const text_file&) = delete;
+    text_file& operator=(const text_file&) = delete;
+
+    // Opens path for reading with mode "r"; null on failure, with errno set by the open.
+    static std::unique_ptr<text_file> open(const char* path);
+
+    // Reads the next line into line as fgets does, its line feed included (the last line of the
+    // input may have none), but whole: a line of any length is one line. Returns false and
+    // leaves line empty when nothing more can be read: the end of the input, a Ctrl-Z, or a
+    // read error (error() tells which).
+    bool gets(std::string& line);
+
+    // True once a read of the underlying file has failed.
+    bool error() const { return error_; }
+
+private:
+    bool fill();
+
+    std::FILE* f_;
+    bool owned_ = false;
+    bool end_ = false;    // end of file, Ctrl-Z or error seen: nothing more comes from f_
+    bool error_ = false;
+    char* buf_;
+    std::size_t pos_ = 0, len_ = 0;
+};
+
+} // namespace dos

@@ -1,0 +1,129 @@
+// The DOS layer: text-mode reading and the directory search.
+#include "findfile.h"
+#include "textfile.h"
+#include "harness.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using kit::temp_dir;
+using kit::write_file;
+
+std::vector<std::string> read_lines(const std::string& bytes)
+{
+    temp_dir d;
+    write_file(d / "in", bytes);
+    auto f = dos::text_file::open((d / "in").c_str());
+    EXPECT_TRUE(f);
+    std::vector<std::string> v;
+    std::string line;
+    while (f->gets(line))
+        v.push_back(line);
+    EXPECT_FALSE(f->error());
+    EXPECT_TRUE(line.empty());
+    return v;
+}
+
+using V = std::vector<std::string>;
+
+TEST(TextFile, ReadsAsDosTextModeDoes)
+{
+    struct {
+        std::string bytes;
+        V want;
+    } cases[] = {
+        {"", {}},
+        {"a\nb\n", {"a\n", "b\n"}},
+        {"a\r\nb\r\n", {"a\n", "b\n"}},          // CR LF is one line feed
+        {"a\rb\r\n", {"ab\n"}},                  // a lone CR vanishes too
+        {"\r\r\r", {}},                          // nothing but carriage returns
+        {"a\nlast", {"a\n", "last"}},            // last line without a line feed
+        {"a\n\x1a" "b\n", {"a\n"}},              // Ctrl-Z ends the input
+        {"ab\x1a\n", {"ab"}},                    // even inside a line
+        {"\x1a", {}},
+        {"\n\n", {"\n", "\n"}},
+        {std::string("a\0b\n", 4), {std::string("a\0b\n", 4)}}, // NUL bytes are kept
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(read_lines(c.bytes), c.want) << "input: " << c.bytes;
+}
+
+TEST(TextFile, LongLinesAreWholeAcrossBufferRefills)
+{
+    // Lines far longer than any read buffer, with CR LF pairs split across refills.
+    std::string big(700'000, '*');
+    std::string bytes;
+    for (int i = 0; i < 3; ++i)
+        bytes += big + "\r\n";
+    std::string crs(300'000, '\r');
+    bytes += "x" + crs + "y\n";
+    V got = read_lines(bytes);
+    ASSERT_EQ(got.size(), 4u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(got[i], big + "\n");
+    EXPECT_EQ(got[3], "xy\n");
+}
+
+TEST(TextFile, OpenFailsForMissingFile)
+{
+    temp_dir d;
+    EXPECT_FALSE(dos::text_file::open((d / "missing").c_str()));
+}
+
+TEST(TextFile, ReadErrorIsReportedNotTakenForEnd)
+{
+    // Reading a directory through a stream fails with EISDIR.
+    temp_dir d;
+    std::FILE* f = std::fopen(d.path().c_str(), "r");
+    ASSERT_TRUE(f);
+    dos::text_file t(f);
+    std::string line;
+    EXPECT_FALSE(t.gets(line));
+    EXPECT_TRUE(t.error());
+    std::fclose(f);
+}
+
+V find_all(const std::string& pattern)
+{
+    V names;
+    dos::ffblk fb;
+    for (int end_p = dos::findfirst(pattern.c_str(), &fb, 0); end_p == 0; end_p = dos::findnext(&fb))
+        names.push_back(fb.ff_name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(FindFile, MatchesExtensionWithoutCaseAndOnlyOrdinaryFiles)
+{
+    temp_dir d;
+    for (const char* n : {"ARROW.SBM", "busy.sbm", "Hand.Sbm", "arrow.v2.sbm", "readme.txt", "x.sbm.bak", ".hidden.sbm"})
+        write_file(d / n, "");
+    fs::create_directory(d / "dir.sbm");
+    fs::create_symlink("busy.sbm", d / "link.sbm");   // a link to a file is that file
+    fs::create_symlink("dir.sbm", d / "ldir.sbm");    // a link to a directory is not
+    fs::create_symlink("nowhere", d / "dangling.sbm");
+    EXPECT_EQ(find_all((d / "*.sbm").string()),
+              (V{"ARROW.SBM", "Hand.Sbm", "arrow.v2.sbm", "busy.sbm", "link.sbm"}));
+    EXPECT_EQ(find_all((d / "*.csr").string()), V{});
+}
+
+TEST(FindFile, MissingDirectoryIsNoneFound)
+{
+    temp_dir d;
+    dos::ffblk fb;
+    EXPECT_EQ(dos::findfirst((d / "nope/*.sbm").c_str(), &fb, 0), -1);
+    EXPECT_EQ(dos::findnext(&fb), -1);
+}
+
+TEST(FindFile, BackslashSeparatesToo)
+{
+    temp_dir d;
+    write_file(d / "a.csr", "");
+    EXPECT_EQ(find_all(d.path().string() + "\\*.CSR"), V{"a.csr"});
+}
+
+} // namespace
