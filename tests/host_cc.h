@@ -1,0 +1,36 @@
+// Compiling what a generator wrote with the host's C compiler, together with a small checker
+// from tests/c that includes it and tests what its tables mean.
+#pragma once
+
+#include "harness.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+// The command that runs path in dir with args.
+inline kit::command command_in(const kit::fs::path& dir, const std::string& path,
+                               const std::vector<std::string>& args = {})
+{
+    kit::command c;
+    c.path = path;
+    c.args = args;
+    c.cwd = dir;
+    return c;
+}
+
+// Compiles tests/c/<checker> as ISO C in dir, where the generated file that it includes lies,
+// then runs it there with args. A failed compilation fails the test.
+inline kit::outcome compile_and_run(const kit::fs::path& dir, const std::string& checker,
+                                    const std::vector<std::string>& args = {})
+{
+    const std::string source = std::string(KIT_SOURCE_DIR) + "/tests/c/" + checker;
+    const std::string exe = (dir / "checker").string();
+    kit::outcome cc = kit::run(command_in(
+        dir, KIT_CC, {"-std=c99", "-pedantic-errors", "-I", dir.string(), "-o", exe, source, "-lm"}));
+    if (cc.status != 0) {
+        ADD_FAILURE() << "the host C compiler rejects it:\n" << cc.err;
+        return cc;
+    }
+    return kit::run(command_in(dir, exe, args));
+}
