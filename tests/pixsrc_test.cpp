@@ -1,0 +1,537 @@
+// pixsrc: the text drawing of a bitmap turned into bitmap/<name>.c.
+#include "harness.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using kit::read_file;
+using kit::write_file;
+using V = std::vector<std::string>;
+
+// The worked example: a 20-pixel arrow with its hot spot at (9, 2) and a trailing empty row.
+const std::string arrow_sbm = "9 2.................\n"
+                              ".........*..........\n"
+                              "........***.........\n"
+                              "*******************.\n"
+                              ".........*\n"
+                              "\n";
+
+// What the worked example converts to without options...
+const std::string arrow_c = "/* bitmap */\n"
+                            "#define arrow_hot_x 9\n"
+                            "#define arrow_hot_y 2\n"
+                            "static unsigned char arrow_bits[] = {\n"
+                            "  0x00,0x40,0x00,\n"
+                            "  0x00,0xe0,0x00,\n"
+                            "  0xff,0xff,0xe0,\n"
+                            "  0x00,0x40,0x00,\n"
+                            "  0x00,0x00,0x00,\n"
+                            "  };\n"
+                            "#define arrow_width 20\n"
+                            "#define arrow_height 5\n";
+
+// ... and with -i -s.
+const std::string arrow_is_c = "/* bitmap */\n"
+                               "#define arrow_hot_x 9\n"
+                               "#define arrow_hot_y 2\n"
+                               "#ifdef EXTERN_BITMAP_DECL\n"
+                               "extern unsigned arrow_bits[];\n"
+                               "#else\n"
+                               "unsigned arrow_bits[] = {\n"
+                               "  0x0040,0x0000,\n"
+                               "  0x00e0,0x0000,\n"
+                               "  0xffff,0xe000,\n"
+                               "  0x0040,0x0000,\n"
+                               "  0x0000,0x0000,\n"
+                               "  };\n"
+                               "#endif\n"
+                               "#define arrow_width 20\n"
+                               "#define arrow_height 5\n";
+
+// text with every "arrow" replaced by name.
+std::string renamed(std::string text, const std::string& name)
+{
+    for (auto at = text.find("arrow"); at != std::string::npos; at = text.find("arrow", at + name.size()))
+        text.replace(at, 5, name);
+    return text;
+}
+
+// The row lines of a generated file: those between the array line and "  };".
+V rows_of(const std::string& text)
+{
+    V all = kit::lines(text), rows;
+    auto it = std::find_if(all.begin(), all.end(), [](const std::string& l) { return l.find("_bits[] = {") != std::string::npos; });
+    if (it == all.end())
+        return {"(no array line)"};
+    for (++it; it != all.end() && *it != "  };"; ++it)
+        rows.push_back(*it);
+    return rows;
+}
+
+// Every test runs in a fresh folder that holds an empty bitmap/.
+class Pixsrc : public ::testing::Test {
+protected:
+    Pixsrc() { fs::create_directories(dir / "bitmap"); }
+
+    kit::outcome run(const V& args, std::optional<std::string> input = std::nullopt)
+    {
+        kit::command c;
+        c.path = kit::program("pixsrc");
+        c.args = args;
+        c.cwd = dir.path();
+        c.input = std::move(input);
+        return kit::run(c);
+    }
+
+    // Converts drawing from x.sbm with the options and returns bitmap/x.c.
+    std::string convert(const std::string& drawing, V options = {})
+    {
+        write_file(dir / "x.sbm", drawing);
+        fs::remove(dir / "bitmap/x.c");
+        options.push_back("x.sbm");
+        kit::outcome o = run(options);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(o.out, "");
+        return fs::exists(dir / "bitmap/x.c") ? read_file(dir / "bitmap/x.c") : "(no output)";
+    }
+
+    // The names in bitmap/.
+    V outputs() const
+    {
+        V names;
+        for (const auto& e : fs::directory_iterator(dir / "bitmap"))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    kit::temp_dir dir;
+};
+
+TEST_F(Pixsrc, WorkedExample)
+{
+    write_file(dir / "bitmap/ARROW.SBM", arrow_sbm);
+    kit::outcome o = run({"bitmap/ARROW.SBM"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(outputs(), (V{"ARROW.SBM", "arrow.c"}));
+    EXPECT_EQ(read_file(dir / "bitmap/arrow.c"), arrow_c);
+
+    o = run({"-i", "-s", "bitmap/ARROW.SBM"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(read_file(dir / "bitmap/arrow.c"), arrow_is_c);
+}
+
+TEST_F(Pixsrc, FourOptionCombinations)
+{
+    const std::string hot = "/* bitmap */\n#define arrow_hot_x 9\n#define arrow_hot_y 2\n";
+    const std::string byte_rows = "  0x00,0x40,0x00,\n  0x00,0xe0,0x00,\n  0xff,0xff,0xe0,\n"
+                                  "  0x00,0x40,0x00,\n  0x00,0x00,0x00,\n  };\n";
+    const std::string word_rows = "  0x0040,0x0000,\n  0x00e0,0x0000,\n  0xffff,0xe000,\n"
+                                  "  0x0040,0x0000,\n  0x0000,0x0000,\n  };\n";
+    const std::string size = "#define arrow_width 20\n#define arrow_height 5\n";
+    const std::string plain_bytes = hot + "static unsigned char arrow_bits[] = {\n" + byte_rows + size;
+    const std::string plain_words = hot + "static unsigned arrow_bits[] = {\n" + word_rows + size;
+    const std::string shared_bytes = hot + "#ifdef EXTERN_BITMAP_DECL\nextern unsigned char arrow_bits[];\n#else\n"
+                                     "unsigned char arrow_bits[] = {\n" + byte_rows + "#endif\n" + size;
+    const std::string shared_words = hot + "#ifdef EXTERN_BITMAP_DECL\nextern unsigned arrow_bits[];\n#else\n"
+                                     "unsigned arrow_bits[] = {\n" + word_rows + "#endif\n" + size;
+    ASSERT_EQ(plain_bytes, arrow_c);
+    ASSERT_EQ(shared_words, arrow_is_c);
+
+    struct {
+        V options;
+        std::string want;
+    } cases[] = {
+        {{}, plain_bytes},
+        {{"-i"}, plain_words},
+        {{"-s"}, shared_bytes},
+        {{"-i", "-s"}, shared_words},
+        {{"-s", "-i"}, shared_words},                // any order
+        {{"-i", "-i", "-s", "-i", "-s"}, shared_words}, // repeats change nothing
+        {{"-s", "-s"}, shared_bytes},
+    };
+    write_file(dir / "arrow.sbm", arrow_sbm);
+    for (const auto& c : cases) {
+        V args = c.options;
+        args.push_back("arrow.sbm");
+        kit::outcome o = run(args);
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(read_file(dir / "bitmap/arrow.c"), c.want) << ::testing::PrintToString(c.options);
+    }
+}
+
+TEST_F(Pixsrc, StandardInputIsConvertedUnderTheNameBitmap)
+{
+    kit::outcome o = run({}, arrow_sbm);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(outputs(), V{"bitmap.c"});
+    EXPECT_EQ(read_file(dir / "bitmap/bitmap.c"), renamed(arrow_c, "bitmap"));
+
+    o = run({"-s", "-i"}, arrow_sbm);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(read_file(dir / "bitmap/bitmap.c"), renamed(arrow_is_c, "bitmap"));
+}
+
+TEST_F(Pixsrc, ArgumentsAfterTheInputFileAreNeverOptions)
+{
+    write_file(dir / "arrow.sbm", arrow_sbm);
+    write_file(dir / "x.sbm", arrow_sbm);
+    const std::string long_name(200, 'n');
+    struct {
+        V args;
+        std::string name; // the bitmap name: bitmap/<name>.c and <name>_bits, byte form
+    } cases[] = {
+        {{"arrow.sbm", "-i"}, "-i"},                  // -i is the name, not an option
+        {{"x.sbm", "Big.One"}, "Big.One"},            // a given name keeps its case and dots
+        {{"x.sbm", "name", "-i", "extra"}, "name"},   // further arguments are ignored
+        {{"x.sbm", long_name}, long_name},            // no limit on a name's length
+    };
+    for (const auto& c : cases) {
+        kit::outcome o = run(c.args);
+        EXPECT_EQ(o.status, 0) << o.err;
+        const fs::path out = dir / "bitmap" / (c.name + ".c");
+        ASSERT_TRUE(fs::exists(out)) << out;
+        EXPECT_EQ(read_file(out), renamed(arrow_c, c.name)) << ::testing::PrintToString(c.args);
+        fs::remove(out);
+    }
+}
+
+TEST_F(Pixsrc, ArgumentsAfterTheInputFileAreNeverOptionsWordForm)
+{
+    // "-i arrow.sbm -s": the word form, and -s is only the name: static, no extern block.
+    write_file(dir / "arrow.sbm", arrow_sbm);
+    EXPECT_EQ(run({"-i", "arrow.sbm", "-s"}).status, 0);
+    const std::string text = read_file(dir / "bitmap/-s.c");
+    EXPECT_NE(text.find("static unsigned -s_bits[] = {\n  0x0040,0x0000,\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("EXTERN_BITMAP_DECL"), std::string::npos);
+}
+
+TEST_F(Pixsrc, DerivedNames)
+{
+    struct {
+        std::string input; // the input file, created below the test folder
+        std::string name;
+    } cases[] = {
+        {"C:\\SRC\\ARROW.V2.SBM", "arrow"}, // one file whose name holds backslashes on this host
+        {"C:ARROW.SBM", "c:arrow"},         // a drive prefix stays part of the name
+        {"bitmap/ARROW.SBM", "arrow"},
+        {"sub/bitmap\\Hand.Csr", "hand"},
+        {"sub/dir.x/NoDot", "nodot"},       // no dot: the whole last component
+        {"sub/Mixed_Case-9.sbm", "mixed_case-9"},
+        {"\xc4XY\xe9.sbm", "\xc4xy\xe9"},   // only A-Z are lower-cased
+    };
+    for (const auto& c : cases) {
+        fs::create_directories((dir / c.input).parent_path());
+        write_file(dir / c.input, arrow_sbm);
+        kit::outcome o = run({c.input});
+        EXPECT_EQ(o.status, 0) << o.err;
+        const fs::path out = dir / "bitmap" / (c.name + ".c");
+        ASSERT_TRUE(fs::exists(out)) << c.input;
+        EXPECT_EQ(read_file(out), renamed(arrow_c, c.name)) << c.input;
+        fs::remove(out);
+        fs::remove(dir / c.input);
+    }
+    EXPECT_EQ(outputs(), V{});
+}
+
+TEST_F(Pixsrc, HeaderLineGivesHotSpotAndWidth)
+{
+    struct {
+        std::string header; // without its line feed
+        std::string hot;    // "" for no hot-spot lines, else "x y"
+        int width;
+    } cases[] = {
+        {"................", "", 16},
+        {"12.............", "", 15},          // one number only
+        {"-1 +3...", "-1 3", 8},              // signs
+        {"3 45......", "3 45", 10},           // digits after the second number join it
+        {"3 4", "3 4", 3},
+        {" \t 7 \t  -8xx", "7 -8", 12},       // white space before and between
+        {"1 2 3", "1 2", 5},
+        {"x 1 2", "", 5},                     // must begin with the numbers
+        {"1,2..", "", 5},
+        {"+0 -0", "0 0", 5},
+        {"40000 -40000", "-25536 25536", 12}, // the target's 16-bit ints
+        {"", "", 0},
+    };
+    for (const auto& c : cases) {
+        std::string hot;
+        if (!c.hot.empty()) {
+            const auto sp = c.hot.find(' ');
+            hot = "#define x_hot_x " + c.hot.substr(0, sp) + "\n#define x_hot_y " + c.hot.substr(sp + 1) + "\n";
+        }
+        // Only the header line: the array is empty and the height 0.
+        EXPECT_EQ(convert(c.header + "\n"), "/* bitmap */\n" + hot + "static unsigned char x_bits[] = {\n  };\n"
+                                             "#define x_width " + std::to_string(c.width) + "\n#define x_height 0\n")
+            << "header: " << c.header;
+    }
+}
+
+TEST_F(Pixsrc, HeaderLineWithoutLineFeedOrWithNul)
+{
+    // A header line without a line feed (the whole input) counts whole.
+    EXPECT_EQ(convert("9 2...."), "/* bitmap */\n#define x_hot_x 9\n#define x_hot_y 2\n"
+                                  "static unsigned char x_bits[] = {\n  };\n#define x_width 7\n#define x_height 0\n");
+    // The line's text ends at a NUL: here "1 2", without a line feed.
+    EXPECT_EQ(convert(std::string("1 2\0....\n*\n", 11)),
+              "/* bitmap */\n#define x_hot_x 1\n#define x_hot_y 2\n"
+              "static unsigned char x_bits[] = {\n  0x80,\n  };\n#define x_width 3\n#define x_height 1\n");
+    // A header line beginning with NUL is a header of width 0, not the end of the rows.
+    EXPECT_EQ(convert(std::string("\0" "9 2...\n**\n", 11)),
+              "/* bitmap */\nstatic unsigned char x_bits[] = {\n  0xc0,\n  };\n#define x_width 0\n#define x_height 1\n");
+}
+
+TEST_F(Pixsrc, RowsShorterAndLongerThanTheWidth)
+{
+    struct {
+        int width;
+        std::string row;
+        std::string bytes, words; // the row's line in either form, without its indentation
+    } cases[] = {
+        {8, "*********", "0xff,", "0xff80,"},       // the ninth pixel lands in the low half
+        {5, "*******", "0xfe,", "0xfe00,"},
+        {5, "*", "0x80,", "0x8000,"},
+        {16, "*", "0x80,0x00,", "0x8000,"},           // shorter: the rest is clear
+        {16, "", "0x00,0x00,", "0x0000,"},            // an empty line is a clear row
+        {20, ".........*", "0x00,0x40,0x00,", "0x0040,0x0000,"},
+        {17, "*...............*", "0x80,0x00,0x80,", "0x8000,0x8000,"},
+        {24, "**.*....*.......*******.", "0xd0,0x80,0xfe,", "0xd080,0xfe00,"},
+        {24, std::string(32, '*'), "0xff,0xff,0xff,", "0xffff,0xffff,"}, // byte 4 shows in the word
+        {24, std::string(40, '*'), "0xff,0xff,0xff,", "0xffff,0xffff,"},
+        {8, "abc .+#\t", "0x00,", "0x0000,"},         // only '*' sets a pixel
+        {8, "*\r*\r", "0xc0,", "0xc000,"},            // carriage returns vanish wherever they stand
+        {0, "**", "0xc0,", "0xc000,"},                // width 0: the row's first byte, first word
+        {0, "", "0x00,", "0x0000,"},
+    };
+    for (const auto& c : cases) {
+        const std::string drawing = std::string(static_cast<std::size_t>(c.width), '.') + "\n" + c.row + "\n";
+        EXPECT_EQ(rows_of(convert(drawing)), V{"  " + c.bytes}) << c.width << " " << c.row;
+        EXPECT_EQ(rows_of(convert(drawing, {"-i"})), V{"  " + c.words}) << c.width << " " << c.row;
+    }
+}
+
+TEST_F(Pixsrc, WideRowsAreHandledWhole)
+{
+    // Beyond 1024 pixels and beyond 2047 characters a line is still one row.
+    auto repeat = [](const std::string& s, int n) {
+        std::string r;
+        for (int i = 0; i < n; ++i)
+            r += s;
+        return r;
+    };
+    std::string row(1100, '.');
+    row.front() = row.back() = '*'; // pixels 0 and 1099: 0x80 in byte 0, 0x10 in byte 137
+    std::string text = convert(std::string(1100, '.') + "\n" + row + "\n");
+    EXPECT_EQ(rows_of(text), V{"  0x80," + repeat("0x00,", 136) + "0x10,"});
+    EXPECT_NE(text.find("#define x_width 1100\n"), std::string::npos);
+    EXPECT_EQ(rows_of(convert(std::string(1100, '.') + "\n" + row + "\n", {"-i"})),
+              V{"  0x8000," + repeat("0x0000,", 67) + "0x0010,"});
+
+    const std::string stars(3000, '*');
+    text = convert(std::string(3000, '.') + "\n" + stars + "\n" + stars + "\n");
+    EXPECT_EQ(rows_of(text), V(2, "  " + repeat("0xff,", 375)));
+    EXPECT_EQ(rows_of(convert(std::string(3000, '.') + "\n" + stars + "\n", {"-i"})),
+              V{"  " + repeat("0xffff,", 187) + "0xff00,"}); // 375 bytes: the last word's low half is 0
+}
+
+TEST_F(Pixsrc, EndOfTheRows)
+{
+    using namespace std::string_literals;
+    struct {
+        std::string drawing;
+        V rows;
+    } cases[] = {
+        {"........\n", {}},
+        {"........\n*\n\n", {"  0x80,", "  0x00,"}},            // a trailing empty line is a row
+        {"........\n*\n**", {"  0x80,", "  0xc0,"}},            // a last row without a line feed
+        {"........\n*\n\0**\n***\n"s, {"  0x80,"}},             // a line beginning with NUL ends them
+        {"........\n*\n\0"s, {"  0x80,"}},
+        {"........\n*\0**\n**\n"s, {"  0x80,", "  0xc0,"}},     // a NUL inside a row ends its text
+        {"........\n\n\n", {"  0x00,", "  0x00,"}},
+        {"........\n*\n\x1a**\n", {"  0x80,"}},                 // Ctrl-Z ends the input
+    };
+    for (const auto& c : cases) {
+        const std::string text = convert(c.drawing);
+        EXPECT_EQ(rows_of(text), c.rows) << ::testing::PrintToString(c.drawing);
+        EXPECT_NE(text.find("#define x_height " + std::to_string(c.rows.size()) + "\n"), std::string::npos) << text;
+    }
+}
+
+TEST_F(Pixsrc, DosTextInputConvertsLikeItsLineFeedTwin)
+{
+    std::string dos;
+    for (char ch : arrow_sbm)
+        dos += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    dos += "\x1a" "junk after the end\n***\n";
+    write_file(dir / "ARROW.SBM", dos);
+    EXPECT_EQ(run({"ARROW.SBM"}).status, 0);
+    EXPECT_EQ(read_file(dir / "bitmap/arrow.c"), arrow_c);
+    EXPECT_EQ(run({"-s", "-i"}, dos).status, 0);
+    EXPECT_EQ(read_file(dir / "bitmap/bitmap.c"), renamed(arrow_is_c, "bitmap"));
+}
+
+TEST_F(Pixsrc, InputFailuresCreateNoOutput)
+{
+    write_file(dir / "arrow.sbm", arrow_sbm);
+    write_file(dir / "empty.sbm", "");
+    write_file(dir / "crs.sbm", "\r\r\r");
+    fs::create_directory(dir / "adir");
+    struct {
+        V args;
+        std::optional<std::string> input;
+        std::string message;
+    } cases[] = {
+        {{"missing.sbm"}, {}, "can't open missing.sbm\n"},
+        {{"-is", "arrow.sbm"}, {}, "can't open -is\n"},         // -is is a file name
+        {{"-i", "-I"}, {}, "can't open -I\n"},                  // options are compared exactly
+        {{"-s", "sub/../nowhere.sbm", "name"}, {}, "can't open sub/../nowhere.sbm\n"},
+        {{"empty.sbm"}, {}, "empty input\n"},
+        {{"crs.sbm"}, {}, "empty input\n"},                     // nothing but carriage returns
+        {{"adir"}, {}, "empty input\n"},                        // a read failure before the first line
+        {{}, "", "empty input\n"},
+        {{"-i"}, "\x1a" "8 8\n***\n", "empty input\n"},
+    };
+    for (const auto& c : cases) {
+        kit::outcome o = run(c.args, c.input);
+        EXPECT_EQ(o.status, 1) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(o.err, c.message);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(outputs(), V{}) << ::testing::PrintToString(c.args);
+    }
+}
+
+TEST_F(Pixsrc, OutputFileThatCannotBeCreated)
+{
+    write_file(dir / "arrow.sbm", arrow_sbm);
+    fs::create_directory(dir / "bitmap/arrow.c"); // a directory where the file would be
+    kit::outcome o = run({"arrow.sbm"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "can't open bitmap/arrow.c for output\n");
+    EXPECT_TRUE(fs::is_empty(dir / "bitmap/arrow.c"));
+
+    fs::remove_all(dir / "bitmap"); // no bitmap directory at all
+    o = run({"-i", "arrow.sbm", "Big.One"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "can't open bitmap/Big.One.c for output\n");
+    EXPECT_FALSE(fs::exists(dir / "bitmap"));
+}
+
+TEST_F(Pixsrc, WriteFailureEndsWithStatus255)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    fs::create_symlink("/dev/full", dir / "bitmap/x.c");
+    // A small output fails in the final close; a large one already in the writes on the way.
+    const std::string big = std::string(1024, '.') + "\n" + [] {
+        std::string rows;
+        for (int i = 0; i < 4000; ++i)
+            rows += std::string(static_cast<std::size_t>(i % 1024), '*') + "\n";
+        return rows;
+    }();
+    for (const std::string& drawing : {arrow_sbm, big}) {
+        for (const V& options : {V{}, V{"-i", "-s"}}) {
+            write_file(dir / "x.sbm", drawing);
+            V args = options;
+            args.push_back("x.sbm");
+            kit::outcome o = run(args);
+            EXPECT_EQ(o.status, 255) << drawing.size();
+            EXPECT_EQ(o.err, "");
+        }
+    }
+}
+
+TEST_F(Pixsrc, ReadErrorAfterTheHeaderIsNoCompleteBitmap)
+{
+    // Standard input is the master side of a pseudo-terminal whose other side has written the
+    // start of a drawing and closed: the reader gets those bytes, then EIO.
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        GTEST_SKIP() << "no pseudo-terminals here";
+    const int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    termios t;
+    ASSERT_EQ(tcgetattr(slave, &t), 0);
+    cfmakeraw(&t); // the bytes as written, no line-end translation
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &t), 0);
+    const std::string part = arrow_sbm.substr(0, 42) + "***"; // header, one row, part of the next
+    ASSERT_EQ(::write(slave, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+    ::close(slave);
+
+    const std::string program = kit::program("pixsrc");
+    const fs::path err = dir / "stderr";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (e < 0 || chdir(dir.path().c_str()) != 0 || dup2(master, 0) < 0 || dup2(e, 2) < 0)
+            _exit(126);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ::close(master);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(read_file(err), "can't read standard input\n");
+    // What was read is there; the closing lines are not.
+    EXPECT_EQ(read_file(dir / "bitmap/bitmap.c"), "/* bitmap */\n#define bitmap_hot_x 9\n#define bitmap_hot_y 2\n"
+                                                  "static unsigned char bitmap_bits[] = {\n"
+                                                  "  0x00,0x40,0x00,\n  0xe0,0x00,0x00,\n  ");
+}
+
+TEST_F(Pixsrc, MemoryGrowsWithWidthNotHeight)
+{
+    // Two drawings of the same width, the second 16 times as tall (40 MB): the converter's
+    // peak memory may not grow with it. The peak of a child counts what it inherited from
+    // this process before it started the program, so the drawings are written row by row
+    // and the output is never read in whole here.
+    auto write_drawing = [this](int rows) {
+        std::string row(1024, '.');
+        for (std::size_t k = 0; k < row.size(); k += 3)
+            row[k] = '*';
+        std::ofstream f(dir / "x.sbm", std::ios::binary | std::ios::trunc);
+        f << std::string(1024, '.') << '\n';
+        for (int i = 0; i < rows; ++i)
+            f << row << '\n';
+        ASSERT_TRUE(f.flush());
+    };
+    auto peak_kb = [] {
+        rusage u{};
+        getrusage(RUSAGE_CHILDREN, &u);
+        return u.ru_maxrss;
+    };
+    write_drawing(2500);
+    ASSERT_EQ(run({"x.sbm"}).status, 0);
+    const long small = peak_kb();
+    write_drawing(40000);
+    ASSERT_EQ(run({"x.sbm"}).status, 0);
+    EXPECT_LT(peak_kb(), small + 8 * 1024) << "peak of the small run: " << small << " kB";
+
+    // Every row is there: the rows of 128 bytes take 643 characters each ("0x%02x," 128 times
+    // and ",\n  ").
+    const std::string end = "};\n#define x_width 1024\n#define x_height 40000\n";
+    const std::string start = "/* bitmap */\nstatic unsigned char x_bits[] = {\n  ";
+    EXPECT_EQ(fs::file_size(dir / "bitmap/x.c"), start.size() + 40000u * 643 + end.size());
+    std::ifstream out(dir / "bitmap/x.c", std::ios::binary);
+    out.seekg(-static_cast<std::streamoff>(end.size()), std::ios::end);
+    std::string tail(end.size(), '\0');
+    out.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+    EXPECT_EQ(tail, end);
+}
+
+} // namespace
