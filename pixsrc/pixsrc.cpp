@@ -90,7 +90,7 @@ std::string derive_name(const char* arg)
     return name;
 }
 
-// The output path "bitmap/%s.c" for name, of any length. The DOS original writes into bitmap\;
+// The output path "bitmap/%s.c" for name, of any length. On DOS the file goes to bitmap\;
 // this host separates with '/'.
 std::string output_path(const std::string& name)
 {
@@ -100,8 +100,9 @@ std::string output_path(const std::string& name)
     return path;
 }
 
-// The length of a line as a C string sees it: up to its first NUL byte, if any. A line read as
-// text ends there for the converter, as it did for the original's fgets, strlen and *p loop.
+// The length of a line as a C string sees it: up to its first NUL byte, if any. The text of a
+// line ends there for the converter, as it does for a line read with fgets and measured with
+// strlen.
 std::size_t text_length(const std::string& line)
 {
     const void* nul = std::memchr(line.data(), '\0', line.size());
@@ -261,9 +262,10 @@ int main(int argc, char** argv)
     const std::size_t n_bytes_in_line = (static_cast<std::size_t>(width) + 7) / 8;
     int height = 0;
 
-    // Values per row: the byte form writes every byte the width covers, and with a width of 0
-    // the row's first byte (the original read the byte before the row there); the word form
-    // writes ceil(n_bytes_in_line / 2) words, at least one. Only the bytes written are packed.
+    // Values per row: the byte form writes every byte the width covers; with a width of 0 it
+    // writes the row's first byte, as the word form writes its first word, and never reads
+    // outside the row. The word form writes ceil(n_bytes_in_line / 2) words, at least one.
+    // Only the bytes written are packed.
     const std::size_t n_values = integer_p ? std::max<std::size_t>(1, (n_bytes_in_line + 1) / 2)
                                            : std::max<std::size_t>(1, n_bytes_in_line);
     const std::size_t n_packed = integer_p ? 2 * n_values : n_values;
