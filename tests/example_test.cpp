@@ -1,0 +1,377 @@
+// The example application's build (example/Makefile) run with the built programs, each test in a
+// fresh copy of example/: it builds, it is reproducible, make knows what is up to date, a failed
+// generator leaves nothing that passes for done, and show draws every drawing back as drawn.
+// The manual pages lint clean.
+#include "harness.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const fs::path source_dir = fs::path(KIT_SOURCE_DIR);
+
+// 5 March 1991, 14:07 UTC.
+const std::string march_1991 = "668182020";
+
+// A program found in PATH, as the shell would find it; empty when there is none.
+std::string in_path(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        fs::path p = fs::path(dir.empty() ? "." : dir) / name;
+        if (::access(p.c_str(), X_OK) == 0)
+            return p.string();
+    }
+    return "";
+}
+
+// A drawing read as the programs read text: CRs dropped, Ctrl-Z ends it.
+std::vector<std::string> drawing_lines(const fs::path& p)
+{
+    std::string text;
+    for (char c : kit::read_file(p)) {
+        if (c == '\x1a')
+            break;
+        if (c != '\r')
+            text += c;
+    }
+    return kit::lines(text);
+}
+
+// The name pixsrc gives the bitmap of a drawing: the file name cut at its first '.', lower case.
+std::string bitmap_name(const fs::path& drawing)
+{
+    std::string name = drawing.filename().string();
+    name = name.substr(0, name.find('.'));
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return name;
+}
+
+bool is_drawing(const fs::path& p)
+{
+    std::string ext = p.extension().string();
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".sbm" || ext == ".bmp" || ext == ".csr";
+}
+
+std::vector<fs::path> drawings(const fs::path& dir)
+{
+    std::vector<fs::path> v;
+    for (const auto& e : fs::directory_iterator(dir / "bitmap"))
+        if (e.is_regular_file() && is_drawing(e.path()))
+            v.push_back(e.path());
+    return v;
+}
+
+// The contents of every file below dir, by relative path.
+std::map<std::string, std::string> snapshot(const fs::path& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file())
+            files[fs::relative(e.path(), dir).string()] = kit::read_file(e.path());
+    return files;
+}
+
+std::map<std::string, fs::file_time_type> times(const fs::path& dir)
+{
+    std::map<std::string, fs::file_time_type> t;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file())
+            t[fs::relative(e.path(), dir).string()] = e.last_write_time();
+    return t;
+}
+
+kit::command command(const std::string& path, const std::vector<std::string>& args,
+                     const fs::path& cwd)
+{
+    kit::command c;
+    c.path = path;
+    c.args = args;
+    c.cwd = cwd;
+    return c;
+}
+
+class Example : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        make_ = in_path("make");
+        ASSERT_FALSE(make_.empty()) << "the example's build needs GNU make";
+        fs::copy(source_dir / "example", dir(), fs::copy_options::recursive);
+        // A tree where the example was built in place must not lend its results.
+        ASSERT_EQ(make({"clean"}).status, 0);
+    }
+
+    const fs::path& dir() const { return tmp_.path(); }
+
+    kit::outcome make(std::vector<std::string> args, std::vector<std::string> env = {}) const
+    {
+        args.insert(args.begin(), "KIT=" KIT_BIN_DIR);
+        kit::command c = command(make_, args, dir());
+        c.env = env;
+        return kit::run(c);
+    }
+
+    // make run under a file size limit of 1 KiB, with SIGXFSZ ignored: a write past the limit
+    // fails as on a full disk, after the part below it has reached the file.
+    kit::outcome make_with_small_disk(const std::string& target) const
+    {
+        return kit::run(command("/bin/sh",
+                                {"-c", "trap '' XFSZ; ulimit -f 1; exec \"$@\"", "sh", make_,
+                                 "KIT=" KIT_BIN_DIR, target},
+                                dir()));
+    }
+
+    kit::outcome show() const { return kit::run(command((dir() / "show").string(), {}, dir())); }
+
+    // Every file made older by a minute, so that a file touched afterwards is newer than all
+    // whatever the resolution of the file system's clock.
+    void age_all() const
+    {
+        for (const auto& e : fs::recursive_directory_iterator(dir()))
+            if (e.is_regular_file())
+                fs::last_write_time(e.path(), e.last_write_time() - 60s);
+    }
+
+    void touch(const std::string& name) const
+    {
+        fs::last_write_time(dir() / name, fs::file_time_type::clock::now());
+    }
+
+private:
+    kit::temp_dir tmp_;
+    std::string make_;
+};
+
+// The lines of the commands that make printed, for the named program.
+std::vector<std::string> runs_of(const std::string& make_output, const std::string& program)
+{
+    std::vector<std::string> v;
+    for (const auto& line : kit::lines(make_output))
+        if (line.rfind(std::string(KIT_BIN_DIR) + "/" + program + " ", 0) == 0 ||
+            line == std::string(KIT_BIN_DIR) + "/" + program)
+            v.push_back(line);
+    return v;
+}
+
+TEST_F(Example, BuildsAndShowDrawsEveryDrawingBackAsDrawn)
+{
+    kit::outcome m = make({});
+    ASSERT_EQ(m.status, 0) << m.out << m.err;
+    kit::outcome s = show();
+    ASSERT_EQ(s.status, 0) << s.err;
+    std::vector<std::string> out = kit::lines(s.out);
+
+    std::vector<fs::path> ds = drawings(dir());
+    ASSERT_GE(ds.size(), 7u);
+    for (const auto& d : ds) {
+        SCOPED_TRACE(d.filename().string());
+        std::vector<std::string> rows = drawing_lines(d);
+        ASSERT_FALSE(rows.empty());
+        std::string header = rows.front();
+        rows.erase(rows.begin());
+        const std::size_t width = header.size();
+
+        // The section of this bitmap: its title line, then one line per row.
+        const std::string title = bitmap_name(d) + ": ";
+        auto at = std::find_if(out.begin(), out.end(),
+                               [&](const std::string& l) { return l.rfind(title, 0) == 0; });
+        ASSERT_NE(at, out.end()) << s.out;
+        EXPECT_NE(at->find(" from " + d.filename().string() + ", "), std::string::npos) << *at;
+        EXPECT_NE(at->find(", " + std::to_string(width) + " x " + std::to_string(rows.size()) + ","),
+                  std::string::npos)
+            << *at;
+        int hot_x, hot_y;
+        if (std::sscanf(header.c_str(), "%d %d", &hot_x, &hot_y) == 2) {
+            EXPECT_NE(at->find("hot spot (" + std::to_string(hot_x) + ", " + std::to_string(hot_y) +
+                               ")"),
+                      std::string::npos)
+                << *at;
+        } else {
+            EXPECT_EQ(at->find("hot spot"), std::string::npos) << *at;
+        }
+        // Cursors are built in the word form, the others in the byte form.
+        bool cursor = d.extension() == ".csr" || d.extension() == ".CSR";
+        EXPECT_NE(at->find(cursor ? "16-bit words" : "bytes"), std::string::npos) << *at;
+
+        for (std::size_t r = 0; r < rows.size(); r++) {
+            // The drawing as pixels: '*' set, anything else clear, short rows filled out.
+            std::string want(width, '.');
+            for (std::size_t k = 0; k < width && k < rows[r].size(); k++)
+                if (rows[r][k] == '*')
+                    want[k] = '*';
+            ASSERT_LT(at + 1 + r, out.end());
+            const std::string& got = *(at + 1 + r);
+            EXPECT_EQ(got.substr(0, 2 + width), "  " + want) << "row " << r;
+        }
+    }
+    // No bitmap more than there are drawings.
+    std::size_t sections = 0;
+    for (const auto& l : out)
+        sections += l.find(" bitmap from ") != std::string::npos;
+    EXPECT_EQ(sections, ds.size());
+}
+
+TEST_F(Example, SecondBuildIsByteIdenticalWithTheMomentFixed)
+{
+    const std::vector<std::string> env = {"SOURCE_DATE_EPOCH=" + march_1991, "TZ=XYZ-5"};
+    kit::outcome m = make({"MAJOR=2", "MINOR=13"}, env);
+    ASSERT_EQ(m.status, 0) << m.out << m.err;
+    EXPECT_EQ(kit::read_file(dir() / "version.c"), "char version[] = \"2.13 (5 Mar 91, 14:07)\";");
+    std::map<std::string, std::string> first = snapshot(dir());
+    std::string first_show = show().out;
+
+    ASSERT_EQ(make({"clean"}).status, 0);
+    EXPECT_FALSE(fs::exists(dir() / "version.c"));
+    EXPECT_FALSE(fs::exists(dir() / "bitmap" / "arrow.c"));
+    m = make({"MAJOR=2", "MINOR=13"}, env);
+    ASSERT_EQ(m.status, 0) << m.out << m.err;
+    std::map<std::string, std::string> second = snapshot(dir());
+
+    first.erase("show");  // the program itself is compared by what it prints
+    second.erase("show");
+    EXPECT_GE(first.size(), 20u);
+    for (const auto& [name, text] : first) {
+        ASSERT_TRUE(second.count(name)) << name;
+        EXPECT_EQ(second[name], text) << name;
+    }
+    EXPECT_EQ(first.size(), second.size());
+    EXPECT_EQ(show().out, first_show);
+    EXPECT_NE(first_show.find("version: 2.13 (5 Mar 91, 14:07)"), std::string::npos);
+}
+
+TEST_F(Example, UpToDateAfterTheBuildAndATouchedDrawingRebuildsOnlyItsFile)
+{
+    ASSERT_EQ(make({}).status, 0);
+    EXPECT_EQ(make({"-q"}).status, 0);
+    age_all();
+    std::map<std::string, fs::file_time_type> before = times(dir());
+
+    touch("bitmap/busy.sbm");
+    kit::outcome n = make({"-n"});
+    EXPECT_EQ(n.status, 0);
+    EXPECT_EQ(runs_of(n.out, "pixsrc"), std::vector<std::string>{KIT_BIN_DIR "/pixsrc bitmap/busy.sbm"})
+        << n.out;
+    EXPECT_NE(make({"-q"}).status, 0);
+
+    kit::outcome m = make({});
+    ASSERT_EQ(m.status, 0) << m.out << m.err;
+    EXPECT_EQ(runs_of(m.out, "pixsrc").size(), 1u) << m.out;
+    EXPECT_TRUE(runs_of(m.out, "pixrules").empty()) << m.out;
+    std::map<std::string, fs::file_time_type> after = times(dir());
+    // Its bitmap source and what is built from it are new; nothing else was written.
+    for (const std::string name : {"bitmap/busy.c", "version.c", "show"})
+        EXPECT_GT(after[name], before[name]) << name;
+    const std::set<std::string> remade = {"bitmap/busy.sbm", "bitmap/busy.c", "version.c", "show"};
+    for (const auto& [name, t] : before) {
+        if (!remade.count(name)) {
+            EXPECT_EQ(after[name], t) << name;
+        }
+    }
+    EXPECT_EQ(make({"-q"}).status, 0);
+}
+
+TEST_F(Example, AddedAndRemovedDrawingsReachTheBuildThroughBitmapDep)
+{
+    ASSERT_EQ(make({}).status, 0);
+    // A drawing older than everything the build made: only the set of drawings tells.
+    kit::write_file(dir() / "bitmap" / "dot.csr", "1 0.\n*..*\n.**.\n");
+    fs::last_write_time(dir() / "bitmap" / "dot.csr", fs::file_time_type::clock::now() - 3600s);
+    EXPECT_NE(make({"-q"}).status, 0);
+
+    kit::outcome m = make({});
+    ASSERT_EQ(m.status, 0) << m.out << m.err;
+    EXPECT_NE(kit::read_file(dir() / "bitmap.dep").find("\ndot.c\t\t: dot.csr\n"), std::string::npos);
+    std::string out = show().out;
+    EXPECT_NE(out.find("dot: cursor bitmap from dot.csr, 4 x 2, 16-bit words, hot spot (1, 0)\n"
+                       "  *..*  <\n"
+                       "  .**.\n"
+                       "   ^\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(make({"-q"}).status, 0);
+
+    fs::remove(dir() / "bitmap" / "dot.csr");
+    m = make({});
+    ASSERT_EQ(m.status, 0) << m.out << m.err;
+    EXPECT_EQ(kit::read_file(dir() / "bitmap.dep").find("dot"), std::string::npos);
+    EXPECT_EQ(show().out.find("dot:"), std::string::npos);
+}
+
+TEST_F(Example, FailedGeneratorLeavesNoTargetThatLooksUpToDate)
+{
+    // A drawing whose bitmap source is larger than the limit, for pixsrc to fail on.
+    std::string wide(64, '.');
+    for (int r = 0; r < 300; r++) {
+        wide += '\n';
+        wide.append(r % 64, '.');
+        wide += '*';
+    }
+    kit::write_file(dir() / "bitmap" / "wide.sbm", wide + "\n");
+
+    struct {
+        std::string target, message;
+    } cases[] = {
+        {"keytab.c", "write error\n"},       // standard output redirected by the shell
+        {"ahdtbl.c", "can't write output\n"}, // a file that the program opens itself
+        {"bitmap/wide.c", ""},                // pixsrc ends with status 255, silently
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        kit::outcome m = make_with_small_disk(c.target);
+        EXPECT_NE(m.status, 0);
+        EXPECT_NE(m.err.find(c.message), std::string::npos) << m.err;
+        EXPECT_NE(m.err.find("Deleting file '" + c.target + "'"), std::string::npos) << m.err;
+        EXPECT_FALSE(fs::exists(dir() / c.target));
+        EXPECT_NE(make({"-q", c.target}).status, 0);
+    }
+    kit::outcome m = make({});
+    ASSERT_EQ(m.status, 0) << m.out << m.err;
+    EXPECT_EQ(kit::lines(kit::read_file(dir() / "keytab.c")).size(), 106u);
+    EXPECT_EQ(kit::read_file(dir() / "ahdtbl.c").size(), 1737u);
+    EXPECT_NE(show().out.find("wide: standard bitmap from wide.sbm, 64 x 300, bytes\n"),
+              std::string::npos);
+}
+
+TEST(ManualPages, EveryProgramHasAPageThatLintsClean)
+{
+    const std::string groff = in_path("groff");
+    if (groff.empty())
+        GTEST_SKIP() << "groff is not installed";
+    for (const std::string name :
+         {"pixsrc", "pixrules", "keyprobe", "keytab", "slopetab", "barbtab", "stampgen"}) {
+        SCOPED_TRACE(name);
+        const fs::path page = source_dir / "man" / (name + ".1");
+        ASSERT_TRUE(fs::exists(page));
+        std::string text = kit::read_file(page);
+        for (const std::string section : {"NAME", "SYNOPSIS", "DESCRIPTION", "FILES",
+                                          "EXIT STATUS", "EXAMPLES", "ON THIS HOST"})
+            EXPECT_TRUE(text.find("\n.SH " + section + "\n") != std::string::npos ||
+                        text.find("\n.SH \"" + section + "\"\n") != std::string::npos)
+                << section;
+        EXPECT_NE(text.find("\n.SH NAME\n" + name + " \\- "), std::string::npos);
+
+        kit::outcome o = kit::run(command(groff, {"-ww", "-man", "-z", page.string()}, {}));
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.err, "");
+    }
+}
+
+} // namespace
