@@ -2,10 +2,14 @@
 // streams captured, and small helpers for the files it leaves.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
+#include <termios.h>
 
 namespace kit {
 
@@ -22,6 +26,7 @@ struct command {
     std::optional<std::string> stdout_to;  // send standard output to this file instead of capturing it
     std::vector<std::string> env;          // "NAME=value" to set, "NAME" alone to unset
     std::optional<std::vector<std::string>> argv; // the whole argument vector, argv[0] included, when given
+    bool new_session = false; // start it in a session of its own, with no controlling terminal
 };
 
 struct outcome {
@@ -44,6 +49,46 @@ public:
 
 private:
     fs::path path_;
+};
+
+// A program run on a pseudo-terminal of its own, as in a terminal window: the terminal is its
+// controlling terminal (/dev/tty), while its standard streams are as run() sets them (input
+// from c.input or /dev/null, output and error captured). Collects what the terminal's screen
+// receives, and types keys on its keyboard.
+class pty_session {
+public:
+    explicit pty_session(const command& c);
+    ~pty_session(); // ends the program if it still runs
+    pty_session(const pty_session&) = delete;
+    pty_session& operator=(const pty_session&) = delete;
+
+    // Waits until the screen has received text after the place where the last successful wait
+    // found its text; false when it has not within the timeout.
+    bool wait_for(const std::string& text,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Sends bytes as the terminal sends the keys typed on it.
+    void type(const std::string& bytes);
+    void signal(int sig);
+    // Waits for the program to end (killing it after the timeout) and returns what run() does.
+    outcome wait(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+    // Everything the screen has received so far.
+    const std::string& screen() const { return screen_; }
+    // The terminal's settings now, and as they were before the program started.
+    termios settings() const;
+    const termios& settings_before() const { return before_; }
+
+private:
+    void pump(int timeout_ms);
+
+    temp_dir scratch_;
+    int master_ = -1;
+    int slave_ = -1; // kept open to read the settings, also after the program has ended
+    pid_t pid_ = -1;
+    termios before_{};
+    std::string screen_;
+    std::string::size_type seen_ = 0;
+    bool stdout_captured_ = true;
 };
 
 std::string read_file(const fs::path& p);

@@ -1,0 +1,17 @@
+// The text console service: the screen of the controlling terminal that open_terminal
+// (terminal.h) opened, written directly, never through standard output.
+#pragma once
+
+namespace dos {
+
+// Blanks the whole screen and puts the cursor at its top-left corner.
+void console_clear();
+
+// Puts the cursor at column and row, both counted from 1.
+void console_goto(int column, int row);
+
+// Writes the printf-style formatted text at the cursor, which stays behind its last character.
+// Returns the number of characters written.
+int console_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+} // namespace dos
