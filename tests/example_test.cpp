@@ -129,8 +129,9 @@ protected:
         return kit::run(c);
     }
 
-    // make run under a file size limit of 1 KiB, with SIGXFSZ ignored: a write past the limit
-    // fails as on a full disk, after the part below it has reached the file.
+    // make run under a file size limit of one block (512 bytes or 1 KiB, as the shell counts),
+    // with SIGXFSZ ignored: a write past the limit fails as on a full disk, after the part below
+    // it has reached the file. The bitmap rules that make needs first stay below it.
     kit::outcome make_with_small_disk(const std::string& target) const
     {
         return kit::run(command("/bin/sh",
