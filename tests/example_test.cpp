@@ -144,11 +144,19 @@ protected:
 
     // Every file made older by a minute, so that a file touched afterwards is newer than all
     // whatever the resolution of the file system's clock.
+    // Moves every file a minute into the past, so that a file made again later is plainly
+    // newer. The generated files depend on the kit's programs, which may have been built only
+    // seconds ago (a fresh checkout): no file is moved back beyond them, and since the same
+    // shift and bound apply to all, the order of the files among themselves stays as it was.
     void age_all() const
     {
+        fs::file_time_type newest_program = fs::file_time_type::min();
+        for (const char* p : {"pixsrc", "pixrules", "keyprobe", "keytab", "slopetab", "barbtab", "stampgen"})
+            newest_program = std::max(newest_program, fs::last_write_time(kit::program(p)));
+        const fs::file_time_type bound = newest_program + 1ms;
         for (const auto& e : fs::recursive_directory_iterator(dir()))
             if (e.is_regular_file())
-                fs::last_write_time(e.path(), e.last_write_time() - 60s);
+                fs::last_write_time(e.path(), std::max(e.last_write_time() - 60s, bound));
     }
 
     void touch(const std::string& name) const
