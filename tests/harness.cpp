@@ -31,6 +31,41 @@ int open_or_die(const char* path, int flags)
     return fd;
 }
 
+// The whole argument vector of c: argv when given, else the path and the arguments.
+std::vector<std::string> argument_vector(const command& c)
+{
+    std::vector<std::string> argv = c.argv.value_or(std::vector<std::string>{c.path});
+    if (!c.argv)
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+    return argv;
+}
+
+// The null-terminated array of pointers that execv takes, into argv.
+std::vector<char*> pointers(std::vector<std::string>& argv)
+{
+    std::vector<char*> av;
+    for (auto& a : argv)
+        av.push_back(a.data());
+    av.push_back(nullptr);
+    return av;
+}
+
+// In the child: moves to c's folder, sets up its environment and starts the program.
+[[noreturn]] void exec_program(const command& c, const std::vector<char*>& av)
+{
+    if (!c.cwd.empty() && chdir(c.cwd.c_str()) != 0)
+        _exit(126);
+    for (const auto& e : c.env) {
+        auto eq = e.find('=');
+        if (eq == std::string::npos)
+            unsetenv(e.c_str());
+        else
+            setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    }
+    execv(c.path.c_str(), av.data());
+    _exit(127);
+}
+
 } // namespace
 
 outcome run(const command& c)
@@ -40,13 +75,8 @@ outcome run(const command& c)
     write_file(in, c.input.value_or(""));
     const std::string out_path = c.stdout_to.value_or(out.string());
 
-    std::vector<std::string> argv = c.argv.value_or(std::vector<std::string>{c.path});
-    if (!c.argv)
-        argv.insert(argv.end(), c.args.begin(), c.args.end());
-    std::vector<char*> av;
-    for (auto& a : argv)
-        av.push_back(a.data());
-    av.push_back(nullptr);
+    std::vector<std::string> argv = argument_vector(c);
+    const std::vector<char*> av = pointers(argv);
 
     int in_fd = open_or_die(c.input ? in.c_str() : "/dev/null", O_RDONLY);
     int out_fd = open_or_die(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
@@ -61,17 +91,7 @@ outcome run(const command& c)
         dup2(err_fd, 2);
         if (c.new_session)
             setsid();
-        if (!c.cwd.empty() && chdir(c.cwd.c_str()) != 0)
-            _exit(126);
-        for (const auto& e : c.env) {
-            auto eq = e.find('=');
-            if (eq == std::string::npos)
-                unsetenv(e.c_str());
-            else
-                setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-        }
-        execv(c.path.c_str(), av.data());
-        _exit(127);
+        exec_program(c, av);
     }
     close(in_fd);
     close(out_fd);
@@ -95,13 +115,8 @@ pty_session::pty_session(const command& c)
     stdout_captured_ = !c.stdout_to;
     const std::string out_path = c.stdout_to.value_or(out.string());
 
-    std::vector<std::string> argv = c.argv.value_or(std::vector<std::string>{c.path});
-    if (!c.argv)
-        argv.insert(argv.end(), c.args.begin(), c.args.end());
-    std::vector<char*> av;
-    for (auto& a : argv)
-        av.push_back(a.data());
-    av.push_back(nullptr);
+    std::vector<std::string> argv = argument_vector(c);
+    const std::vector<char*> av = pointers(argv);
 
     int in_fd = open_or_die(c.input ? in.c_str() : "/dev/null", O_RDONLY | O_CLOEXEC);
     int out_fd = open_or_die(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
@@ -131,17 +146,7 @@ pty_session::pty_session(const command& c)
         dup2(in_fd, 0);
         dup2(out_fd, 1);
         dup2(err_fd, 2);
-        if (!c.cwd.empty() && chdir(c.cwd.c_str()) != 0)
-            _exit(126);
-        for (const auto& e : c.env) {
-            auto eq = e.find('=');
-            if (eq == std::string::npos)
-                unsetenv(e.c_str());
-            else
-                setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-        }
-        execv(c.path.c_str(), av.data());
-        _exit(127);
+        exec_program(c, av);
     }
     close(in_fd);
     close(out_fd);
