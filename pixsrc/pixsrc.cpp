@@ -110,36 +110,44 @@ std::size_t text_length(const std::string& line)
 }
 
 // Packs the pixels of one row into bytes[0 .. n_packed - 1]: pixel k ('*' at text[k]) is bit
-// 7 - k % 8 of bytes[k / 8]; every other character is a clear pixel. Characters beyond the
-// n_packed bytes would land only in bytes that are never written, so they are not looked at.
+// 7 - k % 8 of bytes[k / 8]; every other character is a clear pixel. The text of the row ends at
+// its first NUL, if any, as text_length() has it. Characters beyond the n_packed bytes would
+// land only in bytes that are never written, so they are not looked at (nor is a NUL there).
 void pack_row(const char* text, std::size_t len, unsigned char* bytes, std::size_t n_packed)
 {
-    std::memset(bytes, 0, n_packed);
     const std::size_t n_chars = std::min(len, n_packed * 8);
     std::size_t k = 0;
 #if defined(__SSE2__)
-    // Sixteen characters at a time: compare with '*', gather one bit per character, and turn
-    // each half of the mask round so that the leftmost pixel is the byte's high bit.
-    const __m128i star = _mm_set1_epi8('*');
+    // Sixteen characters at a time, as long as no NUL is among them: compare with '*', gather
+    // one bit per character, and turn each half of the mask round so that the leftmost pixel
+    // is the byte's high bit. Each byte is set whole here.
+    const __m128i star = _mm_set1_epi8('*'), nul = _mm_setzero_si128();
     for (; k + 16 <= n_chars; k += 16) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(c, nul)) != 0)
+            break;
         const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, star)));
         bytes[k / 8] = reversed[m & 0xff];
         bytes[k / 8 + 1] = reversed[m >> 8];
     }
 #endif
-    for (; k < n_chars; ++k)
+    // The rest one by one, from the first byte not yet set: up to the end of the text, and
+    // clear beyond it.
+    std::fill(bytes + k / 8, bytes + n_packed, 0);
+    for (; k < n_chars && text[k] != '\0'; ++k)
         if (text[k] == '*')
             bytes[k / 8] |= static_cast<unsigned char>(0x80u >> (k % 8));
 }
 
 // Collects the text of the rows in a large buffer and hands it to the output stream in big
-// writes. The text is exactly what "0x%02x," / "0x%04x," and the row end ",\n  " give.
+// writes (far fewer, and so faster, than the stream's own). The text is exactly what "0x%02x,"
+// / "0x%04x," and the row end ",\n  " give. The buffer is not cleared first: only the part
+// written to is ever used, so a small bitmap touches only a little of it.
 class row_writer {
 public:
     // row_max: the longest text of one row.
     row_writer(std::FILE* g, std::size_t row_max)
-        : g_(g), buf_(std::max<std::size_t>(row_max + slack, 1 << 20))
+        : g_(g), size_(std::max<std::size_t>(row_max + slack, 1 << 20)), buf_(new char[size_])
     {
     }
 
@@ -169,7 +177,7 @@ public:
     void flush()
     {
         if (used_)
-            std::fwrite(buf_.data(), 1, used_, g_);
+            std::fwrite(buf_.get(), 1, used_, g_);
         used_ = 0;
     }
 
@@ -178,19 +186,20 @@ private:
 
     char* room(std::size_t n)
     {
-        if (used_ + n + slack > buf_.size())
+        if (used_ + n + slack > size_)
             flush();
-        return buf_.data() + used_;
+        return buf_.get() + used_;
     }
 
     void end_row(char* p)
     {
         std::memcpy(p, "\n  ", 3);
-        used_ = static_cast<std::size_t>(p + 3 - buf_.data());
+        used_ = static_cast<std::size_t>(p + 3 - buf_.get());
     }
 
     std::FILE* g_;
-    std::vector<char> buf_;
+    std::size_t size_;
+    std::unique_ptr<char[]> buf_;
     std::size_t used_ = 0;
 };
 
@@ -283,10 +292,9 @@ int main(int argc, char** argv)
             }
             break;
         }
-        const std::size_t length = text_length(buf);
-        if (length == 0)
-            break;
-        pack_row(buf.data(), length, bytes.data(), n_packed);
+        if (buf[0] == '\0')
+            break; // the text of the line is empty
+        pack_row(buf.data(), buf.size(), bytes.data(), n_packed);
         if (integer_p)
             rows.put_words(bytes.data(), n_values);
         else
