@@ -1,0 +1,90 @@
+/* Runs a command a number of times, one run after the other, and reports the wall time of the
+ * fastest run and of the median run, the total wall time of all runs, and the largest peak
+ * memory of a run.
+ *
+ *   spawn [-n RUNS] [-o FILE] PROGRAM [ARG...]
+ *
+ * -o sends each run's standard output to FILE (created or emptied for every run); otherwise it
+ * goes to /dev/null. Standard input is /dev/null. Prints one line:
+ *   best=<seconds> median=<seconds> total=<seconds> maxrss_kb=<kilobytes>
+ * and ends with status 1 when a run does not end with status 0. */
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+extern char** environ;
+
+static int by_value(const void* a, const void* b)
+{
+    const double x = *(const double*)a, y = *(const double*)b;
+    return x < y ? -1 : x > y;
+}
+
+static double now(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
+
+int main(int argc, char** argv)
+{
+    long runs = 1;
+    const char* out = "/dev/null";
+    int opt;
+    while ((opt = getopt(argc, argv, "+n:o:")) != -1) {
+        if (opt == 'n')
+            runs = strtol(optarg, NULL, 10);
+        else if (opt == 'o')
+            out = optarg;
+        else
+            return 2;
+    }
+    if (optind >= argc || runs < 1) {
+        fprintf(stderr, "usage: spawn [-n RUNS] [-o FILE] PROGRAM [ARG...]\n");
+        return 2;
+    }
+
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+    double* took = malloc((size_t)runs * sizeof *took);
+    double total = 0;
+    if (!took)
+        return 1;
+    long maxrss = 0;
+    for (long i = 0; i < runs; ++i) {
+        const double start = now();
+        pid_t pid;
+        if (posix_spawn(&pid, argv[optind], &files, NULL, argv + optind, environ) != 0) {
+            perror(argv[optind]);
+            return 1;
+        }
+        int status;
+        struct rusage usage;
+        if (wait4(pid, &status, 0, &usage) != pid) {
+            perror("wait4");
+            return 1;
+        }
+        took[i] = now() - start;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            fprintf(stderr, "%s: run %ld ended with status %d\n", argv[optind], i + 1, status);
+            return 1;
+        }
+        total += took[i];
+        if (usage.ru_maxrss > maxrss)
+            maxrss = usage.ru_maxrss;
+    }
+    qsort(took, (size_t)runs, sizeof *took, by_value);
+    printf("best=%.6f median=%.6f total=%.6f maxrss_kb=%ld\n", took[0], took[runs / 2], total, maxrss);
+    free(took);
+    return 0;
+}

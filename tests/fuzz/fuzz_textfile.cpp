@@ -1,0 +1,82 @@
+// Fuzzing the DOS text reader: whatever the bytes, the lines it yields are the input as text mode
+// reads it (every carriage return dropped, nothing from the first Ctrl-Z on), cut after each
+// line feed and nowhere else.
+//
+// The first byte of an input chooses where the rest stands in the stream (bit 0): at its start,
+// or behind one long line that puts the rest across the reader's first buffer refill (the second
+// byte says how far across), so that lines, CR LF pairs and Ctrl-Z meet the refill too.
+#include "textfile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The reader refills its buffer in pieces of this size.
+constexpr std::size_t chunk = 256 * 1024;
+
+// The strings of one run, kept from run to run so that their room is not made afresh each time.
+std::string bytes, want, got, line;
+
+// Reads bytes through the reader and checks what it yields. The first plain bytes hold no
+// carriage return and no Ctrl-Z (the long line in front of an input).
+void check(std::size_t plain)
+{
+    want.assign(bytes, 0, plain);
+    for (std::size_t i = plain; i < bytes.size() && bytes[i] != 0x1a; ++i)
+        if (bytes[i] != '\r')
+            want += bytes[i];
+
+    std::FILE* f = fmemopen(bytes.data(), bytes.size(), "r");
+    if (!f)
+        std::abort();
+    got.clear();
+    {
+        dos::text_file t(f);
+        bool last = false; // a line without a line feed was read: nothing may follow it
+        while (t.gets(line)) {
+            if (last || line.empty())
+                std::abort();
+            const void* nl = std::memchr(line.data(), '\n', line.size());
+            if (nl && nl != &line.back())
+                std::abort(); // a line feed ends its line
+            if (std::memchr(line.data(), '\r', line.size()) || std::memchr(line.data(), 0x1a, line.size()))
+                std::abort();
+            last = !nl;
+            got += line;
+        }
+        // The end stays the end, with nothing in the line and no error.
+        if (!line.empty() || t.gets(line) || !line.empty() || t.error())
+            std::abort();
+    }
+    std::fclose(f);
+    if (got != want)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const char* rest = reinterpret_cast<const char*>(data) + 1;
+    const std::size_t n = size > 0 ? size - 1 : 0;
+    bytes.clear();
+    if (size == 0 || !(data[0] & 1) || n == 0) {
+        bytes.append(rest, n);
+        check(0);
+        return 0;
+    }
+    // One line that ends a little before the first refill, so that the rest begins before the
+    // refill and goes on after it.
+    const std::size_t before = 1 + static_cast<unsigned char>(rest[0]) % n;
+    bytes.append(chunk - before - 1, 'x');
+    bytes += '\n';
+    const std::size_t plain = bytes.size();
+    bytes.append(rest, n);
+    check(plain);
+    return 0;
+}
