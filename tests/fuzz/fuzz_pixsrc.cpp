@@ -27,7 +27,8 @@ namespace {
 
 // ---- The folder the converter runs in -----------------------------------------------------
 
-// A temporary folder holding bitmap/, made once; each run goes there and back.
+// A temporary folder holding bitmap/, made once; each run goes there and back. It is removed at
+// the end of the fuzzing (but left behind by a failure, with the last input in it).
 struct work_dir {
     std::string path;
     int home = -1;
@@ -43,6 +44,15 @@ struct work_dir {
         home = open(".", O_RDONLY | O_DIRECTORY);
         if (home < 0)
             std::abort();
+    }
+
+    ~work_dir()
+    {
+        unlink((path + "/bitmap/x.c").c_str());
+        rmdir((path + "/bitmap").c_str());
+        unlink((path + "/in.sbm").c_str());
+        rmdir(path.c_str());
+        close(home);
     }
 };
 
