@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace dos {
 
@@ -26,6 +27,10 @@ public:
     // read error (error() tells which).
     bool gets(std::string& line);
 
+    // Reads the next line as gets() does, without copying it where it can: line views the text
+    // until the next read from this file.
+    bool next(std::string_view& line);
+
     // True once a read of the underlying file has failed.
     bool error() const { return error_; }
 
@@ -38,6 +43,7 @@ private:
     bool error_ = false;
     char* buf_;
     std::size_t pos_ = 0, len_ = 0;
+    std::string carry_; // a line that next() could not view in the buffer, gathered whole
 };
 
 } // namespace dos

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -283,8 +284,9 @@ int main(int argc, char** argv)
 
     // 7. Rows, up to the end of the input or a line beginning with NUL. A read error is not
     // the end of the drawing: it ends the run with a message and status 1.
+    std::string_view row; // the line in the reader's buffer, not copied
     for (;;) {
-        if (!f->gets(buf)) {
+        if (!f->next(row)) {
             if (f->error()) {
                 rows.flush();
                 std::fprintf(stderr, "can't read %s\n", input_name);
@@ -292,9 +294,9 @@ int main(int argc, char** argv)
             }
             break;
         }
-        if (buf[0] == '\0')
+        if (row[0] == '\0')
             break; // the text of the line is empty
-        pack_row(buf.data(), buf.size(), bytes.data(), n_packed);
+        pack_row(row.data(), row.size(), bytes.data(), n_packed);
         if (integer_p)
             rows.put_words(bytes.data(), n_values);
         else

@@ -25,6 +25,15 @@ std::vector<std::string> read_lines(const std::string& bytes)
         v.push_back(line);
     EXPECT_FALSE(f->error());
     EXPECT_TRUE(line.empty());
+
+    // The reading without a copy gives the same lines.
+    auto g = dos::text_file::open((d / "in").c_str());
+    std::vector<std::string> viewed;
+    std::string_view view;
+    while (g->next(view))
+        viewed.emplace_back(view);
+    EXPECT_EQ(viewed, v);
+    EXPECT_TRUE(view.empty());
     return v;
 }
 
