@@ -1,6 +1,8 @@
 // barbtab: writes ahdtbl.c, the table ahofs[] of the two barb ends of an arrowhead for each of
 // 88 directions. The tip of the arrow is at the origin; the barb point (-6, 2) and its mirror
 // image (-6, -2) are turned into the direction and rounded to whole units.
+#include "textfile.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -50,10 +52,7 @@ int main()
     std::fprintf(f, "};");
 
     // A table cut short by a full disk must not pass for a whole one.
-    bool failed = std::ferror(f) != 0;
-    if (std::fclose(f) != 0)
-        failed = true;
-    if (failed) {
+    if (!dos::close_output(f)) {
         std::fputs("can't write output\n", stderr);
         return 1;
     }

@@ -90,4 +90,10 @@ bool text_file::next(std::string_view& line)
     return got;
 }
 
+bool close_output(std::FILE* f)
+{
+    const bool write_failed = std::ferror(f) != 0;
+    return std::fclose(f) == 0 && !write_failed;
+}
+
 } // namespace dos

@@ -103,8 +103,7 @@ int main(int argc, char* argv[])
     }
     write_key_table(out);
 
-    const bool write_failed = std::ferror(out) != 0;
-    if (std::fclose(out) != 0 || write_failed) {
+    if (!dos::close_output(out)) {
         std::fprintf(stderr, "%s: couldn't write key.h\n", self);
         return 2;
     }

@@ -9,6 +9,8 @@
 //   0x61-0x6a  Alt with F1 to F10       0xe0-0xe9  Alt with a digit 0 to 9
 // Editing keys are numbered 0 up, 1 down, 2 left, 3 right, 4 Home, 5 End, 6 PgUp, 7 PgDn,
 // 8 Ins, 9 Del; special_tbl[n] is the label of the keys with the values 0x80 + n and 0xa0 + n.
+#include "textfile.h"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -109,10 +111,7 @@ int main()
     std::printf("\n};\n");
 
     // The table is only of use whole: a text cut short by a full disk is a failure.
-    bool failed = std::ferror(stdout) != 0;
-    if (std::fclose(stdout) != 0)
-        failed = true;
-    if (failed) {
+    if (!dos::close_output(stdout)) {
         std::fputs("write error\n", stderr);
         return 1;
     }

@@ -3,6 +3,7 @@
 // Arguments are ignored; nothing is written to the standard streams; the only failure is
 // status 1.
 #include "findfile.h"
+#include "textfile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -91,8 +92,7 @@ int main()
     do_files("cursor bitmaps", "csr");
 
     // A failed write or close must not pass for a complete bitmap.dep.
-    const bool write_failed = std::ferror(f) != 0;
-    if (std::fclose(f) != 0 || write_failed)
+    if (!dos::close_output(f))
         return 1;
     return 0;
 }

@@ -1,6 +1,8 @@
 // slopetab: prints the C tables line_slopes[] and vect_slopes[] on standard output: every
 // slope from 0 to 1 whose denominator is at most 6 (respectively 4), in lowest terms and
 // ascending order, each with the midpoint between it and the slope before it.
+#include "textfile.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -96,10 +98,7 @@ int main()
                 "#define N_VECT_SLOPES (sizeof vect_slopes/sizeof vect_slopes[0])\n");
 
     // The tables are only of use whole: a text cut short by a full disk is a failure.
-    bool failed = std::ferror(stdout) != 0;
-    if (std::fclose(stdout) != 0)
-        failed = true;
-    if (failed) {
+    if (!dos::close_output(stdout)) {
         std::fputs("write error\n", stderr);
         return 1;
     }
