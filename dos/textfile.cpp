@@ -75,16 +75,9 @@ bool text_file::gets(std::string& line)
     }
 }
 
-bool text_file::next(std::string_view& line)
+// The rest of next(): the line runs on past the buffer, or the buffer is used up.
+bool text_file::next_across(std::string_view& line)
 {
-    const char* start = buf_ + pos_;
-    if (const char* nl = static_cast<const char*>(std::memchr(start, '\n', len_ - pos_))) {
-        const std::size_t n = static_cast<std::size_t>(nl - start) + 1;
-        pos_ += n;
-        line = {start, n};
-        return true;
-    }
-    // The line runs on past the buffer, or the buffer is used up.
     const bool got = gets(carry_);
     line = carry_;
     return got;

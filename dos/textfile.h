@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,14 +29,26 @@ public:
     bool gets(std::string& line);
 
     // Reads the next line as gets() does, without copying it where it can: line views the text
-    // until the next read from this file.
-    bool next(std::string_view& line);
+    // until the next read from this file. The usual case, a line that lies whole in the buffer,
+    // is inline here: a program reading many short lines pays no call for each.
+    bool next(std::string_view& line)
+    {
+        const char* start = buf_ + pos_;
+        if (const void* nl = std::memchr(start, '\n', len_ - pos_)) {
+            const std::size_t n = static_cast<std::size_t>(static_cast<const char*>(nl) - start) + 1;
+            pos_ += n;
+            line = {start, n};
+            return true;
+        }
+        return next_across(line);
+    }
 
     // True once a read of the underlying file has failed.
     bool error() const { return error_; }
 
 private:
     bool fill();
+    bool next_across(std::string_view& line);
 
     std::FILE* f_;
     bool owned_ = false;

@@ -110,67 +110,57 @@ std::size_t text_length(const std::string& line)
     return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - line.data()) : line.size();
 }
 
-// Packs the pixels of one row into bytes[0 .. n_packed - 1]: pixel k ('*' at text[k]) is bit
-// 7 - k % 8 of bytes[k / 8]; every other character is a clear pixel. The text of the row ends at
-// its first NUL, if any, as text_length() has it. Characters beyond the n_packed bytes would
-// land only in bytes that are never written, so they are not looked at (nor is a NUL there).
-void pack_row(const char* text, std::size_t len, unsigned char* bytes, std::size_t n_packed)
-{
-    const std::size_t n_chars = std::min(len, n_packed * 8);
-    std::size_t k = 0;
-#if defined(__SSE2__)
-    // Sixteen characters at a time, as long as no NUL is among them: compare with '*', gather
-    // one bit per character, and turn each half of the mask round so that the leftmost pixel
-    // is the byte's high bit. Each byte is set whole here.
-    const __m128i star = _mm_set1_epi8('*'), nul = _mm_setzero_si128();
-    for (; k + 16 <= n_chars; k += 16) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(c, nul)) != 0)
-            break;
-        const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, star)));
-        bytes[k / 8] = reversed[m & 0xff];
-        bytes[k / 8 + 1] = reversed[m >> 8];
-    }
-#endif
-    // The rest one by one, from the first byte not yet set: up to the end of the text, and
-    // clear beyond it.
-    std::fill(bytes + k / 8, bytes + n_packed, 0);
-    for (; k < n_chars && text[k] != '\0'; ++k)
-        if (text[k] == '*')
-            bytes[k / 8] |= static_cast<unsigned char>(0x80u >> (k % 8));
-}
-
-// Collects the text of the rows in a large buffer and hands it to the output stream in big
+// Packs each row and collects its text in a large buffer, handed to the output stream in big
 // writes (far fewer, and so faster, than the stream's own). The text is exactly what "0x%02x,"
 // / "0x%04x," and the row end ",\n  " give. The buffer is not cleared first: only the part
 // written to is ever used, so a small bitmap touches only a little of it.
 class row_writer {
 public:
-    // row_max: the longest text of one row.
-    row_writer(std::FILE* g, std::size_t row_max)
-        : g_(g), size_(std::max<std::size_t>(row_max + slack, 1 << 20)), buf_(new char[size_])
+    // n_values: the values of one row, bytes or (words_p) words.
+    row_writer(std::FILE* g, bool words_p, std::size_t n_values)
+        : g_(g), words_p_(words_p), n_packed_(words_p ? 2 * n_values : n_values),
+          row_max_((words_p ? 7 : 5) * n_values + 3), size_(std::max<std::size_t>(row_max_ + slack, 1 << 20)),
+          buf_(new char[size_]), bytes_(n_packed_)
     {
     }
 
-    // One row in the byte form: n_values bytes, "0x%02x," each, the last followed by "\n  ".
-    void put_bytes(const unsigned char* bytes, std::size_t n_values)
+    // Packs the pixels of one row into n_packed_ bytes and writes them: pixel k ('*' at text[k])
+    // is bit 7 - k % 8 of byte k / 8; every other character is a clear pixel. The text of the
+    // row ends at its first NUL, if any, as text_length() has it. Characters beyond the packed
+    // bytes would land only in bytes that are never written, so they are not looked at (nor is
+    // a NUL there). Each pair of bytes is written as soon as it is packed, straight from the
+    // registers: storing the row's bytes and reading them back to write them took longer than
+    // the packing. Only the last few bytes of a row go through bytes_.
+    void put_row(const char* text, std::size_t len)
     {
-        char* p = room(5 * n_values + 3);
-        for (std::size_t i = 0; i < n_values; ++i, p += 5)
-            std::memcpy(p, hex.byte_text[bytes[i]], 8);
-        end_row(p);
-    }
-
-    // One row in the word form: n_values words made by swap from bytes[2j], bytes[2j + 1],
-    // "0x%04x," each, the last followed by "\n  ".
-    void put_words(const unsigned char* bytes, std::size_t n_values)
-    {
-        char* p = room(7 * n_values + 3);
-        for (std::size_t j = 0; j < n_values; ++j, p += 7) {
-            const std::uint16_t w = swap(bytes + 2 * j);
-            std::memcpy(p, hex.byte_text[w >> 8], 8);
-            std::memcpy(p + 4, hex.pair_text[w & 0xff], 4);
+        char* p = room(row_max_);
+        const std::size_t n_chars = std::min(len, n_packed_ * 8);
+        std::size_t k = 0;
+#if defined(__SSE2__)
+        // Sixteen characters, two bytes, at a time, as long as no NUL is among them: compare
+        // with '*', gather one bit per character, and turn each half of the mask round so that
+        // the leftmost pixel is the byte's high bit.
+        const __m128i star = _mm_set1_epi8('*'), nul = _mm_setzero_si128();
+        for (; k + 16 <= n_chars; k += 16) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(c, nul)) != 0)
+                break;
+            const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, star)));
+            p = put_pair(p, reversed[m & 0xff], reversed[m >> 8]);
         }
+#endif
+        // The rest one by one, from the first byte not yet written: up to the end of the text,
+        // and clear beyond it.
+        const std::size_t first = k / 8;
+        std::fill(bytes_.begin() + static_cast<std::ptrdiff_t>(first), bytes_.end(), 0);
+        for (; k < n_chars && text[k] != '\0'; ++k)
+            if (text[k] == '*')
+                bytes_[k / 8] |= static_cast<unsigned char>(0x80u >> (k % 8));
+        std::size_t i = first;
+        for (; i + 2 <= n_packed_; i += 2)
+            p = put_pair(p, bytes_[i], bytes_[i + 1]);
+        if (i < n_packed_) // an odd number of bytes, in the byte form only
+            p = put_byte(p, bytes_[i]);
         end_row(p);
     }
 
@@ -192,6 +182,26 @@ private:
         return buf_.get() + used_;
     }
 
+    // "0x%02x," for b at p; returns the end of the text.
+    static char* put_byte(char* p, unsigned char b)
+    {
+        std::memcpy(p, hex.byte_text[b], 8);
+        return p + 5;
+    }
+
+    // Two packed bytes, the left one first, at p: two values in the byte form, or the one word
+    // swap makes of them, "0x%04x,", in the word form. Returns the end of the text.
+    char* put_pair(char* p, unsigned char left, unsigned char right) const
+    {
+        if (!words_p_)
+            return put_byte(put_byte(p, left), right);
+        const unsigned char pair[2] = {left, right};
+        const std::uint16_t w = swap(pair);
+        std::memcpy(p, hex.byte_text[w >> 8], 8);
+        std::memcpy(p + 4, hex.pair_text[w & 0xff], 4);
+        return p + 7;
+    }
+
     void end_row(char* p)
     {
         std::memcpy(p, "\n  ", 3);
@@ -199,8 +209,12 @@ private:
     }
 
     std::FILE* g_;
+    bool words_p_;
+    std::size_t n_packed_;   // the bytes packed per row: those written, two per word
+    std::size_t row_max_;    // the longest text of one row
     std::size_t size_;
     std::unique_ptr<char[]> buf_;
+    std::vector<unsigned char> bytes_; // the last bytes of a row, packed one pixel at a time
     std::size_t used_ = 0;
 };
 
@@ -278,9 +292,7 @@ int main(int argc, char** argv)
     // Only the bytes written are packed.
     const std::size_t n_values = integer_p ? std::max<std::size_t>(1, (n_bytes_in_line + 1) / 2)
                                            : std::max<std::size_t>(1, n_bytes_in_line);
-    const std::size_t n_packed = integer_p ? 2 * n_values : n_values;
-    std::vector<unsigned char> bytes(n_packed);
-    row_writer rows(g, (integer_p ? 7 : 5) * n_values + 3);
+    row_writer rows(g, integer_p != 0, n_values);
 
     // 7. Rows, up to the end of the input or a line beginning with NUL. A read error is not
     // the end of the drawing: it ends the run with a message and status 1.
@@ -296,11 +308,7 @@ int main(int argc, char** argv)
         }
         if (row[0] == '\0')
             break; // the text of the line is empty
-        pack_row(row.data(), row.size(), bytes.data(), n_packed);
-        if (integer_p)
-            rows.put_words(bytes.data(), n_values);
-        else
-            rows.put_bytes(bytes.data(), n_values);
+        rows.put_row(row.data(), row.size());
         ++height;
     }
     rows.flush();
