@@ -15,29 +15,13 @@ namespace {
 
 std::FILE* f; // bitmap.dep, open for the whole run
 
-// One found drawing: the base name its rule targets and the name it has on disk.
+// One found drawing: the base name its rule targets and the name it has on disk. The base name
+// is the bitmap name pixsrc derives from the file (dos::base_name), so every target is the file
+// pixsrc writes.
 struct source {
     std::string base;
     std::string found;
 };
-
-// The base name of a found file as pixsrc derives the bitmap name from it, so that every
-// target is the file pixsrc writes: the text after the last '/' or '\', cut at the first '.',
-// with A-Z lower-cased and no other byte changed.
-std::string base_name(const std::string& found)
-{
-    std::string name = found;
-    const std::string::size_type sep = name.find_last_of("/\\");
-    if (sep != std::string::npos)
-        name.erase(0, sep + 1);
-    const std::string::size_type dot = name.find('.');
-    if (dot != std::string::npos)
-        name.erase(dot);
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return name;
-}
 
 // Ascending by base name, byte by byte as unsigned values (a prefix first). On this host two
 // files of a group can share a base name (arrow.sbm beside ARROW.SBM, or arrow.v2.sbm); their
@@ -63,7 +47,7 @@ void do_files(const char* message, const char* sfx)
     std::vector<source> names;
     dos::ffblk fb;
     for (int end_p = dos::findfirst(ptn.data(), &fb, 0); end_p == 0; end_p = dos::findnext(&fb))
-        names.push_back({base_name(fb.ff_name), fb.ff_name});
+        names.push_back({dos::base_name(fb.ff_name), fb.ff_name});
     std::sort(names.begin(), names.end(), before);
 
     for (const source& s : names) {

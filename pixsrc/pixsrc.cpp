@@ -5,6 +5,7 @@
 //
 // The drawing is read line by line and each row is written as soon as it is packed, so memory
 // grows with the width of a drawing and never with its height.
+#include "findfile.h"
 #include "textfile.h"
 
 #include <algorithm>
@@ -71,24 +72,6 @@ constexpr hex_tables hex = make_hex_tables();
 std::uint16_t swap(const unsigned char* p)
 {
     return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
-}
-
-// The bitmap name from the input file's name: the text after the last directory separator
-// ('\' as on DOS, and '/' as on this host), cut at its first '.', with A-Z lower-cased and no
-// other byte changed. "C:\SRC\ARROW.V2.SBM" and "bitmap/ARROW.SBM" both give "arrow".
-std::string derive_name(const char* arg)
-{
-    std::string name = arg;
-    const std::string::size_type sep = name.find_last_of("/\\");
-    if (sep != std::string::npos)
-        name.erase(0, sep + 1);
-    const std::string::size_type dot = name.find('.');
-    if (dot != std::string::npos)
-        name.erase(dot);
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return name;
 }
 
 // The output path "bitmap/%s.c" for name, of any length. On DOS the file goes to bitmap\;
@@ -245,7 +228,7 @@ int main(int argc, char** argv)
             return 1;
         }
         input_name = argv[arg];
-        name = arg + 1 < argc ? std::string(argv[arg + 1]) : derive_name(argv[arg]);
+        name = arg + 1 < argc ? std::string(argv[arg + 1]) : dos::base_name(argv[arg]);
     } else {
         f = std::make_unique<dos::text_file>(stdin);
     }
@@ -317,8 +300,7 @@ int main(int argc, char** argv)
     // the stream's error flag set even when the close succeeds: either failure gives 255.
     std::fprintf(g, "};\n%s#define %s_width %d\n#define %s_height %d\n", standard_p ? "#endif\n" : "",
                  name.c_str(), width, name.c_str(), height);
-    const bool write_failed = std::ferror(g) != 0;
-    if (std::fclose(g) != 0 || write_failed)
+    if (!dos::close_output(g))
         return 255;
     return 0;
 }
