@@ -1,7 +1,7 @@
 // barbtab: writes ahdtbl.c, the table ahofs[] of the two barb ends of an arrowhead for each of
 // 88 directions. The tip of the arrow is at the origin; the barb point (-6, 2) and its mirror
 // image (-6, -2) are turned into the direction and rounded to whole units.
-#include "textfile.h"
+#include "output.h"
 
 #include <cmath>
 #include <cstdint>

@@ -25,10 +25,4 @@ int findfirst(const char* pattern, ffblk* fb, int attrib);
 // Fills fb with the next matching entry and returns 0, or returns -1 when there are no more.
 int findnext(ffblk* fb);
 
-// The base name of a file: the text of path after its last '/' or '\' (both separate, so that a
-// DOS path reads as on DOS), cut at its first '.', with A-Z lower-cased and no other byte
-// changed. "C:\SRC\ARROW.V2.SBM" and "bitmap/ARROW.SBM" both give "arrow"; "C:ARROW.SBM" gives
-// "c:arrow".
-std::string base_name(const std::string& path);
-
 } // namespace dos

@@ -13,7 +13,6 @@ text_file::text_file(std::FILE* f) : f_(f), buf_(new char[chunk]) {}
 
 text_file::~text_file()
 {
-    delete[] buf_;
     if (owned_)
         std::fclose(f_);
 }
@@ -32,24 +31,25 @@ std::unique_ptr<text_file> text_file::open(const char* path)
 // everything from a Ctrl-Z on cut off. Returns false when no byte came.
 bool text_file::fill()
 {
+    char* const buf = buf_.get();
     pos_ = len_ = 0;
     while (len_ == 0 && !end_) {
-        std::size_t n = std::fread(buf_, 1, chunk, f_);
+        std::size_t n = std::fread(buf, 1, chunk, f_);
         if (n < chunk) {
             end_ = true;
             error_ = std::ferror(f_) != 0;
         }
-        if (char* z = static_cast<char*>(std::memchr(buf_, ctrl_z, n))) {
-            n = static_cast<std::size_t>(z - buf_);
+        if (char* z = static_cast<char*>(std::memchr(buf, ctrl_z, n))) {
+            n = static_cast<std::size_t>(z - buf);
             end_ = true;
         }
-        char* cr = static_cast<char*>(std::memchr(buf_, '\r', n));
+        char* cr = static_cast<char*>(std::memchr(buf, '\r', n));
         if (cr) {
             char* out = cr;
-            for (const char* in = cr; in < buf_ + n; ++in)
+            for (const char* in = cr; in < buf + n; ++in)
                 if (*in != '\r')
                     *out++ = *in;
-            n = static_cast<std::size_t>(out - buf_);
+            n = static_cast<std::size_t>(out - buf);
         }
         len_ = n;
     }
@@ -62,7 +62,7 @@ bool text_file::gets(std::string& line)
     for (;;) {
         if (pos_ == len_ && !fill())
             return !line.empty();
-        const char* start = buf_ + pos_;
+        const char* start = buf_.get() + pos_;
         std::size_t avail = len_ - pos_;
         if (const char* nl = static_cast<const char*>(std::memchr(start, '\n', avail))) {
             std::size_t n = static_cast<std::size_t>(nl - start) + 1;
@@ -81,12 +81,6 @@ bool text_file::next_across(std::string_view& line)
     const bool got = gets(carry_);
     line = carry_;
     return got;
-}
-
-bool close_output(std::FILE* f)
-{
-    const bool write_failed = std::ferror(f) != 0;
-    return std::fclose(f) == 0 && !write_failed;
 }
 
 } // namespace dos

@@ -33,7 +33,7 @@ public:
     // is inline here: a program reading many short lines pays no call for each.
     bool next(std::string_view& line)
     {
-        const char* start = buf_ + pos_;
+        const char* start = buf_.get() + pos_;
         if (const void* nl = std::memchr(start, '\n', len_ - pos_)) {
             const std::size_t n = static_cast<std::size_t>(static_cast<const char*>(nl) - start) + 1;
             pos_ += n;
@@ -54,14 +54,9 @@ private:
     bool owned_ = false;
     bool end_ = false;    // end of file, Ctrl-Z or error seen: nothing more comes from f_
     bool error_ = false;
-    char* buf_;
+    std::unique_ptr<char[]> buf_;
     std::size_t pos_ = 0, len_ = 0;
     std::string carry_; // a line that next() could not view in the buffer, gathered whole
 };
-
-// Closes an output stream and tells whether everything written to it arrived: false when a
-// write failed on the way (an early flush to a full disk sets the stream's error flag, though
-// the close itself may then succeed) or the close could not write the rest.
-bool close_output(std::FILE* f);
 
 } // namespace dos

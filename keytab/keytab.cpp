@@ -9,7 +9,7 @@
 //   0x61-0x6a  Alt with F1 to F10       0xe0-0xe9  Alt with a digit 0 to 9
 // Editing keys are numbered 0 up, 1 down, 2 left, 3 right, 4 Home, 5 End, 6 PgUp, 7 PgDn,
 // 8 Ins, 9 Del; special_tbl[n] is the label of the keys with the values 0x80 + n and 0xa0 + n.
-#include "textfile.h"
+#include "output.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -82,10 +82,6 @@ const char* key_name[256];
 
 int main()
 {
-    for (int c = 0; c < 256; ++c) {
-        key_feature[c] = 0;
-        key_name[c] = nullptr;
-    }
     for (const key& k : keys) {
         key_feature[k.scan] = k.feature;
         key_name[k.scan] = k.name;

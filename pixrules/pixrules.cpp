@@ -2,8 +2,9 @@
 // drawing in the directory bitmap that it comes from, in three groups by the drawing's kind.
 // Arguments are ignored; nothing is written to the standard streams; the only failure is
 // status 1.
+#include "filename.h"
 #include "findfile.h"
-#include "textfile.h"
+#include "output.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -39,14 +40,13 @@ void do_files(const char* message, const char* sfx)
 {
     // The search matches the extension without regard to case, so it finds every name whose
     // last extension is the group's (ARROW.SBM, arrow.v2.sbm); ordinary files only.
-    std::vector<char> ptn(static_cast<std::size_t>(std::snprintf(nullptr, 0, "bitmap/*.%s", sfx)) + 1);
-    std::snprintf(ptn.data(), ptn.size(), "bitmap/*.%s", sfx);
+    const std::string ptn = std::string("bitmap/*.") + sfx;
 
     std::fprintf(f, "\n# %s\n", message);
 
     std::vector<source> names;
     dos::ffblk fb;
-    for (int end_p = dos::findfirst(ptn.data(), &fb, 0); end_p == 0; end_p = dos::findnext(&fb))
+    for (int end_p = dos::findfirst(ptn.c_str(), &fb, 0); end_p == 0; end_p = dos::findnext(&fb))
         names.push_back({dos::base_name(fb.ff_name), fb.ff_name});
     std::sort(names.begin(), names.end(), before);
 

@@ -5,7 +5,8 @@
 //
 // The drawing is read line by line and each row is written as soon as it is packed, so memory
 // grows with the width of a drawing and never with its height.
-#include "findfile.h"
+#include "filename.h"
+#include "output.h"
 #include "textfile.h"
 
 #include <algorithm>
@@ -78,10 +79,7 @@ std::uint16_t swap(const unsigned char* p)
 // this host separates with '/'.
 std::string output_path(const std::string& name)
 {
-    const char* format = "bitmap/%s.c";
-    std::string path(static_cast<std::size_t>(std::snprintf(nullptr, 0, format, name.c_str())), '\0');
-    std::snprintf(path.data(), path.size() + 1, format, name.c_str());
-    return path;
+    return "bitmap/" + name + ".c";
 }
 
 // The length of a line as a C string sees it: up to its first NUL byte, if any. The text of a
@@ -94,9 +92,8 @@ std::size_t text_length(const std::string& line)
 }
 
 // Packs each row and collects its text in a large buffer, handed to the output stream in big
-// writes (far fewer, and so faster, than the stream's own). The text is exactly what "0x%02x,"
-// / "0x%04x," and the row end ",\n  " give. The buffer is not cleared first: only the part
-// written to is ever used, so a small bitmap touches only a little of it.
+// writes. The text is exactly what "0x%02x," / "0x%04x," and the row end ",\n  " give. Only
+// the part of the buffer written to is ever read, so it is not cleared first.
 class row_writer {
 public:
     // n_values: the values of one row, bytes or (words_p) words.
@@ -111,9 +108,8 @@ public:
     // is bit 7 - k % 8 of byte k / 8; every other character is a clear pixel. The text of the
     // row ends at its first NUL, if any, as text_length() has it. Characters beyond the packed
     // bytes would land only in bytes that are never written, so they are not looked at (nor is
-    // a NUL there). Each pair of bytes is written as soon as it is packed, straight from the
-    // registers: storing the row's bytes and reading them back to write them took longer than
-    // the packing. Only the last few bytes of a row go through bytes_.
+    // a NUL there). Each pair of bytes is written as soon as it is packed; only the last few
+    // bytes of a row go through bytes_.
     void put_row(const char* text, std::size_t len)
     {
         char* p = room(row_max_);

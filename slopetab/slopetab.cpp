@@ -1,7 +1,7 @@
 // slopetab: prints the C tables line_slopes[] and vect_slopes[] on standard output: every
 // slope from 0 to 1 whose denominator is at most 6 (respectively 4), in lowest terms and
 // ascending order, each with the midpoint between it and the slope before it.
-#include "textfile.h"
+#include "output.h"
 
 #include <cstdint>
 #include <cstdio>

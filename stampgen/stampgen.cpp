@@ -5,11 +5,15 @@
 // Reproducible builds: when SOURCE_DATE_EPOCH is set, its value (a non-negative decimal
 // number of seconds since 1970) stands for the time of the run and the date is given in UTC,
 // so that the same sources give the same version.c on every machine.
-#include <cerrno>
+#include "output.h"
+
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <optional>
 
 namespace {
 
@@ -18,29 +22,25 @@ const char mstr[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 
 char buf[32];  // the date text; even a ten-digit year leaves room to spare
 
-enum class epoch { unset, valid, invalid };
+// The moment SOURCE_DATE_EPOCH gives, read once by main; none when it is unset.
+std::optional<std::time_t> fixed_moment;
 
-// Reads SOURCE_DATE_EPOCH into t. Only digits are taken, and only a value that the time
-// type holds and the calendar conversion accepts.
-epoch source_date_epoch(std::time_t& t)
+// Reads SOURCE_DATE_EPOCH: a string of decimal digits alone, whose value the time type holds
+// and the calendar conversion accepts. False when it is set to anything else.
+bool read_source_date_epoch()
 {
     const char* s = std::getenv("SOURCE_DATE_EPOCH");
     if (!s)
-        return epoch::unset;
-    if (*s == '\0')
-        return epoch::invalid;
-    for (const char* p = s; *p; ++p)
-        if (*p < '0' || *p > '9')
-            return epoch::invalid;
-    errno = 0;
-    char* end = nullptr;
-    unsigned long long v = std::strtoull(s, &end, 10);
-    t = std::time_t(v);
-    if (errno != 0 || t < 0 || static_cast<unsigned long long>(t) != v)
-        return epoch::invalid;
-    if (!std::gmtime(&t))
-        return epoch::invalid;
-    return epoch::valid;
+        return true;
+    const char* const end = s + std::strlen(s);
+    if (s == end || *s < '0' || *s > '9')
+        return false;  // from_chars would take a sign
+    std::time_t t;
+    const auto [stop, error] = std::from_chars(s, end, t);
+    if (error != std::errc() || stop != end || !std::gmtime(&t))
+        return false;
+    fixed_moment = t;
+    return true;
 }
 
 } // namespace
@@ -50,7 +50,8 @@ char* dtg()
 {
     std::time_t t;
     const std::tm* tm;
-    if (source_date_epoch(t) == epoch::valid) {
+    if (fixed_moment) {
+        t = *fixed_moment;
         tm = std::gmtime(&t);
     } else {
         t = std::time(nullptr);
@@ -72,8 +73,7 @@ int main(int argc, char** argv)
     if (argc > 2 && std::sscanf(argv[2], "%d", &value) == 1)
         minor = std::int16_t(value);
 
-    std::time_t fixed;
-    if (source_date_epoch(fixed) == epoch::invalid) {
+    if (!read_source_date_epoch()) {
         std::fputs("SOURCE_DATE_EPOCH must be a non-negative decimal number of seconds\n",
                    stderr);
         return 1;
@@ -83,10 +83,7 @@ int main(int argc, char** argv)
     if (!f)
         return 1;
     std::fprintf(f, "char version[] = \"%d.%d (%s)\";", major, minor, dtg());
-    if (std::ferror(f))
-        return 1;  // the end of the program closes the file
-    // The text may still sit in the buffer: a close that cannot write it is a failure too.
-    if (std::fclose(f) != 0)
+    if (!dos::close_output(f))
         return 1;
     return 0;
 }

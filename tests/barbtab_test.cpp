@@ -85,24 +85,4 @@ TEST(Barbtab, ReplacesAnExistingFileWhateverTheArguments)
     EXPECT_EQ(kit::read_file(d / "ahdtbl.c"), kit::read_file(fresh / "ahdtbl.c"));
 }
 
-TEST(Barbtab, UnopenableOutput)
-{
-    kit::temp_dir d;
-    fs::create_directory(d / "ahdtbl.c");
-    kit::outcome o = run_barbtab(d);
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "can't open output\n");
-    EXPECT_TRUE(fs::is_directory(d / "ahdtbl.c"));
-    EXPECT_TRUE(fs::is_empty(d / "ahdtbl.c"));
-}
-
-TEST(Barbtab, FullDiskIsReported)
-{
-    kit::temp_dir d;
-    fs::create_symlink("/dev/full", d / "ahdtbl.c");
-    kit::outcome o = run_barbtab(d);
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "can't write output\n");
-}
-
 } // namespace

@@ -1,6 +1,6 @@
 // The key decoder: bytes as terminals send them, in, the codes of the BIOS standard keyboard
 // read, out. No terminal is involved.
-#include "keydecode.h"
+#include "term/keydecode.h"
 
 #include <gtest/gtest.h>
 

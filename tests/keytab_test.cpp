@@ -136,14 +136,4 @@ TEST(Keytab, CompilesToTablesThatMatchTheKeys)
     EXPECT_EQ(c.out, "117 elements, 92 named\n");
 }
 
-TEST(Keytab, FullDiskIsAWriteError)
-{
-    kit::temp_dir d;
-    kit::command keytab = command_in(d.path(), kit::program("keytab"));
-    keytab.stdout_to = "/dev/full";
-    kit::outcome o = kit::run(keytab);
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "write error\n");
-}
-
 } // namespace

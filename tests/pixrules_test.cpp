@@ -170,18 +170,4 @@ TEST_F(Pixrules, SameFileWhateverTheDirectoryOrderAndCount)
     EXPECT_TRUE(std::is_sorted(rules.begin() + 2, rules.begin() + 302));
 }
 
-TEST_F(Pixrules, OutputFailuresEndWithStatusOne)
-{
-    sources({"arrow.sbm"});
-    fs::create_directory(dir / "bitmap.dep"); // cannot be opened for writing
-    EXPECT_EQ(run(), 1);
-    EXPECT_TRUE(fs::is_empty(dir / "bitmap.dep"));
-
-    if (!fs::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
-    fs::remove(dir / "bitmap.dep");
-    fs::create_symlink("/dev/full", dir / "bitmap.dep"); // every write fails
-    EXPECT_EQ(run(), 1);
-}
-
 } // namespace

@@ -414,43 +414,36 @@ TEST_F(Pixsrc, InputFailuresCreateNoOutput)
     }
 }
 
-TEST_F(Pixsrc, OutputFileThatCannotBeCreated)
+TEST_F(Pixsrc, OutputFolderMissing)
 {
     write_file(dir / "arrow.sbm", arrow_sbm);
-    fs::create_directory(dir / "bitmap/arrow.c"); // a directory where the file would be
-    kit::outcome o = run({"arrow.sbm"});
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "can't open bitmap/arrow.c for output\n");
-    EXPECT_TRUE(fs::is_empty(dir / "bitmap/arrow.c"));
-
     fs::remove_all(dir / "bitmap"); // no bitmap directory at all
-    o = run({"-i", "arrow.sbm", "Big.One"});
+    const kit::outcome o = run({"-i", "arrow.sbm", "Big.One"});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, "can't open bitmap/Big.One.c for output\n");
     EXPECT_FALSE(fs::exists(dir / "bitmap"));
 }
 
-TEST_F(Pixsrc, WriteFailureEndsWithStatus255)
+TEST_F(Pixsrc, WriteFailureOnTheWayEndsWithStatus255)
 {
     if (!fs::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
     fs::create_symlink("/dev/full", dir / "bitmap/x.c");
-    // A small output fails in the final close; a large one already in the writes on the way.
+    // A small output fails in the final close (the kit-wide failure table has that case); a
+    // large one already in the writes on the way.
     const std::string big = std::string(1024, '.') + "\n" + [] {
         std::string rows;
         for (int i = 0; i < 4000; ++i)
             rows += std::string(static_cast<std::size_t>(i % 1024), '*') + "\n";
         return rows;
     }();
-    for (const std::string& drawing : {arrow_sbm, big}) {
-        for (const V& options : {V{}, V{"-i", "-s"}}) {
-            write_file(dir / "x.sbm", drawing);
-            V args = options;
-            args.push_back("x.sbm");
-            kit::outcome o = run(args);
-            EXPECT_EQ(o.status, 255) << drawing.size();
-            EXPECT_EQ(o.err, "");
-        }
+    for (const V& options : {V{}, V{"-i", "-s"}}) {
+        write_file(dir / "x.sbm", big);
+        V args = options;
+        args.push_back("x.sbm");
+        kit::outcome o = run(args);
+        EXPECT_EQ(o.status, 255);
+        EXPECT_EQ(o.err, "");
     }
 }
 

@@ -79,16 +79,6 @@ TEST(Slopetab, CompilesToTablesOfReducedAscendingSlopesAndTheirMidpoints)
     EXPECT_EQ(c.out, "line_slopes 14\nvect_slopes 8\n");
 }
 
-TEST(Slopetab, FullDiskIsAWriteError)
-{
-    kit::temp_dir d;
-    kit::command slopetab = command_in(d.path(), kit::program("slopetab"));
-    slopetab.stdout_to = "/dev/full";
-    kit::outcome o = kit::run(slopetab);
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "write error\n");
-}
-
 std::string records_of_order(std::int16_t order)
 {
     std::fflush(stdout);

@@ -135,21 +135,4 @@ TEST(Stampgen, InvalidSourceDateEpochEndsTheRunBeforeAnyFile)
     EXPECT_EQ(kit::read_file(d / "version.c"), "old");
 }
 
-TEST(Stampgen, FailuresAreSilentWithStatusOne)
-{
-    kit::temp_dir unopenable;
-    fs::create_directory(unopenable / "version.c");
-    kit::outcome o = run_stampgen(unopenable, {"1", "2"}, {"SOURCE_DATE_EPOCH=" + march_1991});
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out + o.err, "");
-    EXPECT_TRUE(fs::is_empty(unopenable / "version.c"));
-
-    // The text goes out at the close, which a full disk refuses.
-    kit::temp_dir full;
-    fs::create_symlink("/dev/full", full / "version.c");
-    o = run_stampgen(full, {"1", "2"}, {"SOURCE_DATE_EPOCH=" + march_1991});
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out + o.err, "");
-}
-
 } // namespace

@@ -1,10 +1,11 @@
-// From the bytes a terminal sends for a keystroke to the 16-bit code that the PC BIOS standard
-// keyboard read (interrupt 16h, function 00h) returns for the same key on a US keyboard: scan
-// code in the high byte, character code in the low byte.
+// From the bytes a terminal sends for a keystroke to the code that the PC BIOS standard keyboard
+// read returns for the same key on a US keyboard (keycode.h).
 //
 // decode_key is a pure function of the bytes received so far and of whether the short wait for
 // more of them ran out, so it is tested, and can be fuzzed, without a terminal.
 #pragma once
+
+#include "keycode.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,25 +14,6 @@
 #include <string_view>
 
 namespace dos {
-
-// The keys of a US PC keyboard that a terminal can report, in the order of the code table.
-enum class key : std::uint8_t {
-    a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p, q, r, s, t, u, v, w, x, y, z,
-    digit_0, digit_1, digit_2, digit_3, digit_4, digit_5, digit_6, digit_7, digit_8, digit_9,
-    grave, minus, equals, left_bracket, right_bracket, backslash, semicolon, apostrophe,
-    comma, period, slash,
-    space, enter, esc, backspace, tab,
-    f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
-    up, down, left, right, home, end, page_up, page_down, insert, del,
-};
-
-// Modifier keys held with a key, as terminals count them: the modifier parameter of an escape
-// sequence is 1 plus the sum of these.
-inline constexpr unsigned mod_shift = 1, mod_alt = 2, mod_ctrl = 4;
-
-// The code of key with the modifiers held, or 0 when the standard read never returns that
-// keystroke. With several modifiers, Alt takes precedence over Ctrl, and Ctrl over Shift.
-std::uint16_t bios_code(key k, unsigned mods);
 
 // A byte string that one terminal sends for a key (from its terminal description).
 struct key_string {

@@ -1,7 +1,7 @@
-#include "keyboard.h"
+#include "term/keyboard.h"
 
-#include "keydecode.h"
-#include "terminal.h"
+#include "term/keydecode.h"
+#include "term/terminal.h"
 
 #include <cerrno>
 #include <poll.h>

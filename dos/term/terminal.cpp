@@ -1,4 +1,4 @@
-#include "terminal.h"
+#include "term/terminal.h"
 
 #include <cerrno>
 #include <csignal>
@@ -149,11 +149,6 @@ std::string terminal_command(const char* name, int p1, int p2)
     collected.clear();
     tputs(filled, 1, collect);
     return collected;
-}
-
-void restore_terminal()
-{
-    give_back();
 }
 
 void terminal_lost()

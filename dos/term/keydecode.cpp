@@ -1,109 +1,11 @@
-#include "keydecode.h"
+#include "term/keydecode.h"
 
+#include <algorithm>
 #include <array>
 
 namespace dos {
 
 namespace {
-
-constexpr std::uint16_t none = 0; // the standard read never returns this keystroke
-
-struct code_row {
-    key k;
-    std::uint16_t plain, shift, ctrl, alt;
-};
-
-// What the standard read returns for each key: alone, with Shift, with Ctrl, with Alt.
-constexpr code_row bios_codes[] = {
-    {key::a, 0x1e61, 0x1e41, 0x1e01, 0x1e00},
-    {key::b, 0x3062, 0x3042, 0x3002, 0x3000},
-    {key::c, 0x2e63, 0x2e43, 0x2e03, 0x2e00},
-    {key::d, 0x2064, 0x2044, 0x2004, 0x2000},
-    {key::e, 0x1265, 0x1245, 0x1205, 0x1200},
-    {key::f, 0x2166, 0x2146, 0x2106, 0x2100},
-    {key::g, 0x2267, 0x2247, 0x2207, 0x2200},
-    {key::h, 0x2368, 0x2348, 0x2308, 0x2300},
-    {key::i, 0x1769, 0x1749, 0x1709, 0x1700},
-    {key::j, 0x246a, 0x244a, 0x240a, 0x2400},
-    {key::k, 0x256b, 0x254b, 0x250b, 0x2500},
-    {key::l, 0x266c, 0x264c, 0x260c, 0x2600},
-    {key::m, 0x326d, 0x324d, 0x320d, 0x3200},
-    {key::n, 0x316e, 0x314e, 0x310e, 0x3100},
-    {key::o, 0x186f, 0x184f, 0x180f, 0x1800},
-    {key::p, 0x1970, 0x1950, 0x1910, 0x1900},
-    {key::q, 0x1071, 0x1051, 0x1011, 0x1000},
-    {key::r, 0x1372, 0x1352, 0x1312, 0x1300},
-    {key::s, 0x1f73, 0x1f53, 0x1f13, 0x1f00},
-    {key::t, 0x1474, 0x1454, 0x1414, 0x1400},
-    {key::u, 0x1675, 0x1655, 0x1615, 0x1600},
-    {key::v, 0x2f76, 0x2f56, 0x2f16, 0x2f00},
-    {key::w, 0x1177, 0x1157, 0x1117, 0x1100},
-    {key::x, 0x2d78, 0x2d58, 0x2d18, 0x2d00},
-    {key::y, 0x1579, 0x1559, 0x1519, 0x1500},
-    {key::z, 0x2c7a, 0x2c5a, 0x2c1a, 0x2c00},
-    {key::digit_0, 0x0b30, 0x0b29, none, 0x8100},
-    {key::digit_1, 0x0231, 0x0221, none, 0x7800},
-    {key::digit_2, 0x0332, 0x0340, 0x0300, 0x7900},
-    {key::digit_3, 0x0433, 0x0423, none, 0x7a00},
-    {key::digit_4, 0x0534, 0x0524, none, 0x7b00},
-    {key::digit_5, 0x0635, 0x0625, none, 0x7c00},
-    {key::digit_6, 0x0736, 0x075e, 0x071e, 0x7d00},
-    {key::digit_7, 0x0837, 0x0826, none, 0x7e00},
-    {key::digit_8, 0x0938, 0x092a, none, 0x7f00},
-    {key::digit_9, 0x0a39, 0x0a28, none, 0x8000},
-    {key::grave, 0x2960, 0x297e, none, none},
-    {key::minus, 0x0c2d, 0x0c5f, 0x0c1f, 0x8200},
-    {key::equals, 0x0d3d, 0x0d2b, none, 0x8300},
-    {key::left_bracket, 0x1a5b, 0x1a7b, 0x1a1b, none},
-    {key::right_bracket, 0x1b5d, 0x1b7d, 0x1b1d, none},
-    {key::backslash, 0x2b5c, 0x2b7c, 0x2b1c, none},
-    {key::semicolon, 0x273b, 0x273a, none, none},
-    {key::apostrophe, 0x2827, 0x2822, none, none},
-    {key::comma, 0x332c, 0x333c, none, none},
-    {key::period, 0x342e, 0x343e, none, none},
-    {key::slash, 0x352f, 0x353f, none, none},
-    {key::space, 0x3920, 0x3920, 0x3920, 0x3920},
-    {key::enter, 0x1c0d, 0x1c0d, 0x1c0a, none},
-    {key::esc, 0x011b, 0x011b, 0x011b, none},
-    {key::backspace, 0x0e08, 0x0e08, 0x0e7f, none},
-    {key::tab, 0x0f09, 0x0f00, none, none},
-    {key::f1, 0x3b00, 0x5400, 0x5e00, 0x6800},
-    {key::f2, 0x3c00, 0x5500, 0x5f00, 0x6900},
-    {key::f3, 0x3d00, 0x5600, 0x6000, 0x6a00},
-    {key::f4, 0x3e00, 0x5700, 0x6100, 0x6b00},
-    {key::f5, 0x3f00, 0x5800, 0x6200, 0x6c00},
-    {key::f6, 0x4000, 0x5900, 0x6300, 0x6d00},
-    {key::f7, 0x4100, 0x5a00, 0x6400, 0x6e00},
-    {key::f8, 0x4200, 0x5b00, 0x6500, 0x6f00},
-    {key::f9, 0x4300, 0x5c00, 0x6600, 0x7000},
-    {key::f10, 0x4400, 0x5d00, 0x6700, 0x7100},
-    {key::f11, none, none, none, none},
-    {key::f12, none, none, none, none},
-    {key::up, 0x4800, 0x4800, none, none},
-    {key::down, 0x5000, 0x5000, none, none},
-    {key::left, 0x4b00, 0x4b00, 0x7300, none},
-    {key::right, 0x4d00, 0x4d00, 0x7400, none},
-    {key::home, 0x4700, 0x4700, 0x7700, none},
-    {key::end, 0x4f00, 0x4f00, 0x7500, none},
-    {key::page_up, 0x4900, 0x4900, 0x8400, none},
-    {key::page_down, 0x5100, 0x5100, 0x7600, none},
-    {key::insert, 0x5200, 0x5200, none, none},
-    {key::del, 0x5300, 0x5300, none, none},
-};
-
-constexpr bool rows_in_key_order()
-{
-    for (std::size_t i = 0; i < std::size(bios_codes); ++i)
-        if (static_cast<std::size_t>(bios_codes[i].k) != i)
-            return false;
-    return std::size(bios_codes) == static_cast<std::size_t>(key::del) + 1;
-}
-static_assert(rows_in_key_order(), "bios_codes has one row per key, in the order of dos::key");
-
-struct key_mods {
-    key k;
-    unsigned mods;
-};
 
 // The control characters, 0x00 to 0x1F. Where several keys send the same one, the likeliest
 // key: NUL is Ctrl+2, BS is Backspace, TAB is Tab, LF is Ctrl+Enter, CR is Enter, ESC is Esc.
@@ -200,26 +102,6 @@ constexpr numbered_key keypad_keys[] = {
     {57424, key::end, 0}, {57425, key::insert, 0}, {57426, key::del, 0},
 };
 
-// Code page 437 from 0x80 on: the Unicode character that each code shows.
-constexpr std::uint16_t cp437_upper_half[128] = {
-    0x00c7, 0x00fc, 0x00e9, 0x00e2, 0x00e4, 0x00e0, 0x00e5, 0x00e7,  // 80
-    0x00ea, 0x00eb, 0x00e8, 0x00ef, 0x00ee, 0x00ec, 0x00c4, 0x00c5,  // 88
-    0x00c9, 0x00e6, 0x00c6, 0x00f4, 0x00f6, 0x00f2, 0x00fb, 0x00f9,  // 90
-    0x00ff, 0x00d6, 0x00dc, 0x00a2, 0x00a3, 0x00a5, 0x20a7, 0x0192,  // 98
-    0x00e1, 0x00ed, 0x00f3, 0x00fa, 0x00f1, 0x00d1, 0x00aa, 0x00ba,  // a0
-    0x00bf, 0x2310, 0x00ac, 0x00bd, 0x00bc, 0x00a1, 0x00ab, 0x00bb,  // a8
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // b0
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255d, 0x255c, 0x255b, 0x2510,  // b8
-    0x2514, 0x2534, 0x252c, 0x251c, 0x2500, 0x253c, 0x255e, 0x255f,  // c0
-    0x255a, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256c, 0x2567,  // c8
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256b,  // d0
-    0x256a, 0x2518, 0x250c, 0x2588, 0x2584, 0x258c, 0x2590, 0x2580,  // d8
-    0x03b1, 0x00df, 0x0393, 0x03c0, 0x03a3, 0x03c3, 0x00b5, 0x03c4,  // e0
-    0x03a6, 0x0398, 0x03a9, 0x03b4, 0x221e, 0x03c6, 0x03b5, 0x2229,  // e8
-    0x2261, 0x00b1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00f7, 0x2248,  // f0
-    0x00b0, 0x2219, 0x00b7, 0x221a, 0x207f, 0x00b2, 0x25a0, 0x00a0,  // f8
-};
-
 // What the bytes at the front of the input amount to.
 struct scan {
     enum kind { keystroke, character, more, junk } what;
@@ -251,40 +133,21 @@ scan character(std::uint16_t code, std::size_t used)
     return s;
 }
 
-// The key that types the printable ASCII character c, with Shift when it is the shifted one.
-bool char_key(unsigned char c, key_mods& km)
+// The entry of table whose number (or final character) is the one given; null when none is.
+template <class Table>
+auto find_number(const Table& table, unsigned long number)
 {
-    if (c < 0x20 || c >= del_char)
-        return false;
-    for (const auto& row : bios_codes) {
-        if ((row.plain & 0xff) == c) {
-            km = {row.k, 0};
-            return true;
-        }
-        if ((row.shift & 0xff) == c) {
-            km = {row.k, mod_shift};
-            return true;
-        }
-    }
-    return false;
+    const auto it = std::find_if(std::begin(table), std::end(table),
+                                 [number](const auto& entry) { return entry.number == number; });
+    return it == std::end(table) ? nullptr : &*it;
 }
 
-template <class T, std::size_t N>
-const T* find_number(const T (&table)[N], unsigned long number)
+template <class Table>
+auto find_final(const Table& table, char final)
 {
-    for (const T& entry : table)
-        if (entry.number == number)
-            return &entry;
-    return nullptr;
-}
-
-template <class T, std::size_t N>
-const T* find_final(const T (&table)[N], char final)
-{
-    for (const T& entry : table)
-        if (entry.final == final)
-            return &entry;
-    return nullptr;
+    const auto it = std::find_if(std::begin(table), std::end(table),
+                                 [final](const auto& entry) { return entry.final == final; });
+    return it == std::end(table) ? nullptr : &*it;
 }
 
 // The key of a Unicode code point as the kitty protocol and xterm's modifyOtherKeys report it.
@@ -305,14 +168,6 @@ bool codepoint_key(unsigned long cp, key_mods& km)
         return true;
     }
     return false;
-}
-
-std::uint16_t cp437_code(unsigned long cp)
-{
-    for (std::size_t i = 0; i < std::size(cp437_upper_half); ++i)
-        if (cp437_upper_half[i] == cp)
-            return static_cast<std::uint16_t>(0x80 + i);
-    return 0;
 }
 
 // A character typed outside ASCII (UTF-8): its code page 437 code, scan code 0, when that code
@@ -569,18 +424,6 @@ scan scan_key(std::string_view in, bool timed_out, std::span<const key_string> t
 }
 
 } // namespace
-
-std::uint16_t bios_code(key k, unsigned mods)
-{
-    const code_row& row = bios_codes[static_cast<std::size_t>(k)];
-    if (mods & mod_alt)
-        return row.alt;
-    if (mods & mod_ctrl)
-        return row.ctrl;
-    if (mods & mod_shift)
-        return row.shift;
-    return row.plain;
-}
 
 decoded decode_key(std::string_view input, bool timed_out, std::span<const key_string> terminal_keys)
 {

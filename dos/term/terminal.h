@@ -31,10 +31,6 @@ std::string terminal_capability(const char* name);
 // when there is no such capability.
 std::string terminal_command(const char* name, int p1 = 0, int p2 = 0);
 
-// Gives the terminal back its settings and key report mode now; it is done at the end of the
-// program anyway. Safe to call more than once.
-void restore_terminal();
-
 // The terminal has gone away (end of input, or a read error), so no key can come any more: the
 // program ends as on a hangup, the terminal given back as far as it still can be.
 [[noreturn]] void terminal_lost();

@@ -1,6 +1,6 @@
-#include "console.h"
+#include "term/console.h"
 
-#include "terminal.h"
+#include "term/terminal.h"
 
 #include <cstdarg>
 #include <cstdio>
