@@ -90,6 +90,21 @@ constexpr code_row bios_codes[] = {
     {key::page_down, 0x5100, 0x5100, 0x7600, none},
     {key::insert, 0x5200, 0x5200, none, none},
     {key::del, 0x5300, 0x5300, none, none},
+    // Shift with Num Lock on turns the keypad digits into its cursor keys.
+    {key::kp_0, 0x5230, 0x5200, none, none},
+    {key::kp_1, 0x4f31, 0x4f00, 0x7500, none},
+    {key::kp_2, 0x5032, 0x5000, none, none},
+    {key::kp_3, 0x5133, 0x5100, 0x7600, none},
+    {key::kp_4, 0x4b34, 0x4b00, 0x7300, none},
+    {key::kp_5, 0x4c35, none, none, none},
+    {key::kp_6, 0x4d36, 0x4d00, 0x7400, none},
+    {key::kp_7, 0x4737, 0x4700, 0x7700, none},
+    {key::kp_8, 0x4838, 0x4800, none, none},
+    {key::kp_9, 0x4939, 0x4900, 0x8400, none},
+    {key::kp_period, 0x532e, 0x5300, none, none},
+    {key::kp_star, 0x372a, 0x372a, none, none},
+    {key::kp_minus, 0x4a2d, 0x4a2d, none, none},
+    {key::kp_plus, 0x4e2b, 0x4e2b, none, none},
 };
 
 constexpr bool rows_in_key_order()
@@ -97,7 +112,7 @@ constexpr bool rows_in_key_order()
     for (std::size_t i = 0; i < std::size(bios_codes); ++i)
         if (static_cast<std::size_t>(bios_codes[i].k) != i)
             return false;
-    return std::size(bios_codes) == static_cast<std::size_t>(key::del) + 1;
+    return std::size(bios_codes) == static_cast<std::size_t>(last_key) + 1;
 }
 static_assert(rows_in_key_order(), "bios_codes has one row per key, in the order of dos::key");
 

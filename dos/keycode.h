@@ -18,7 +18,12 @@ enum class key : std::uint8_t {
     space, enter, esc, backspace, tab,
     f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
     up, down, left, right, home, end, page_up, page_down, insert, del,
+    // The numeric keypad's own keys, with Num Lock on (keypad Enter and / return the same codes
+    // as Enter and /, and its cursor keys the same as the gray ones).
+    kp_0, kp_1, kp_2, kp_3, kp_4, kp_5, kp_6, kp_7, kp_8, kp_9, kp_period,
+    kp_star, kp_minus, kp_plus,
 };
+inline constexpr key last_key = key::kp_plus;
 
 // Modifier keys held with a key, as terminals count them: the modifier parameter of an escape
 // sequence is 1 plus the sum of these.

@@ -37,10 +37,11 @@ struct key_case {
 };
 
 // Each case is decoded as it arrives whole, the wait for more not yet run out.
-void expect_keys(const std::vector<key_case>& cases, std::span<const dos::key_string> terminal = {})
+void expect_keys(const std::vector<key_case>& cases, std::span<const dos::key_string> terminal = {},
+                 dos::key_forms forms = {})
 {
     for (const auto& c : cases) {
-        const auto d = decode_key(c.bytes, false, terminal);
+        const auto d = decode_key(c.bytes, false, terminal, forms);
         const std::size_t used = c.used ? c.used : c.bytes.size();
         SCOPED_TRACE("bytes " + shown(c.bytes));
         if (c.code) {
@@ -94,6 +95,18 @@ TEST(KeyDecode, EscBeforeAKeyIsAltWithIt)
         // Alt keystrokes that the standard read never returns
         {"\x1b`", 0}, {"\x1b;", 0}, {"\x1b\r", 0}, {"\x1b\x7f", 0}, {"\x1b\t", 0},
         {"\x1b\xc3\xa9", 0}, // Alt with a character outside ASCII
+    });
+    // Alt with every punctuation key, shifted or not: the standard read returns Alt with the
+    // keys of the top row alone.
+    expect_keys({
+        {"\x1b!", 0x7800}, {"\x1b@", 0x7900}, {"\x1b#", 0x7a00}, {"\x1b$", 0x7b00},
+        {"\x1b%", 0x7c00}, {"\x1b^", 0x7d00}, {"\x1b&", 0x7e00}, {"\x1b*", 0x7f00},
+        {"\x1b(", 0x8000}, {"\x1b)", 0x8100}, {"\x1b-", 0x8200}, {"\x1b_", 0x8200},
+        {"\x1b=", 0x8300}, {"\x1b+", 0x8300},
+        {"\x1b`", 0}, {"\x1b~", 0}, {"\x1b{", 0}, {"\x1b]", 0}, {"\x1b}", 0},
+        {"\x1b\\", 0}, {"\x1b|", 0}, {"\x1b;", 0}, {"\x1b:", 0}, {"\x1b'", 0},
+        {"\x1b\"", 0}, {"\x1b,", 0}, {"\x1b<", 0}, {"\x1b.", 0}, {"\x1b>", 0},
+        {"\x1b/", 0}, {"\x1b?", 0},
     });
     // ESC O and ESC [ begin sequences; when nothing follows in time they are Alt with O or [.
     EXPECT_EQ(decode_key("\x1bO", false).status, decode_status::need_more);
@@ -195,14 +208,22 @@ TEST(KeyDecode, CharactersOutsideAsciiByCodePage437)
         {"\xce\xb1", 0x00e0},     // alpha
         {"\xe2\x82\xac", 0},      // the euro sign is not in the code page
         {"\xf0\x9f\x98\x80", 0},  // nor is an emoji
-        {"\xff", 0}, {"\x80", 0}, {"\xc0\x80", 0, 1}, // no UTF-8 at all
-        {"\xc3" "a", 0, 1},       // broken off: the next byte is read anew
         {"\xed\xa0\x80", 0},      // a surrogate
+        // No UTF-8: a byte of ISO 8859-1, as outside a UTF-8 locale, or as a terminal in
+        // eight-bit meta mode sends Alt with a key; a typed character either way.
+        {"\xff", 0x0098}, {"\xe9z", 0x0082, 1}, {"\xe1\x41", 0x00a0, 1},
+        {"\xc3" "a", 0, 1},       // broken off, and no character of the code page: the next
+        {"\xc0\x80", 0, 1},       // byte is read anew
+        {"\x80", 0}, {"\x9b", 0}, // C1 controls
     });
     EXPECT_EQ(decode_key("\xe2\x96", false).status, decode_status::need_more);
-    const auto d = decode_key("\xe2\x96", true);
-    EXPECT_EQ(d.status, decode_status::skip);
-    EXPECT_EQ(d.used, 2u);
+    auto d = decode_key("\xe2\x96", true); // cut short by the wait: its first byte alone
+    EXPECT_EQ(d.status, decode_status::code);
+    EXPECT_EQ(d.code, 0x0083u);
+    EXPECT_EQ(d.used, 1u);
+    d = decode_key("\xe9", true);
+    EXPECT_EQ(d.status, decode_status::code);
+    EXPECT_EQ(d.code, 0x0082u);
 }
 
 TEST(KeyDecode, ReportsThatAreNoKeysArePassedOver)
@@ -213,13 +234,140 @@ TEST(KeyDecode, ReportsThatAreNoKeysArePassedOver)
         {"\x1b[M !!", 0},                                  // mouse, X10 form
         {"\x1b[32;12;5M", 0},                              // mouse, urxvt form
         {"\x1b[?1;2c", 0}, {"\x1b[?1u", 0}, {"\x1b[12;40R", 0}, // replies to queries
-        {"\x1b[99~", 0}, {"\x1b[200~", 0}, {"\x1b[1 q", 0}, {"\x1bOx", 0},
+        {"\x1b[99~", 0}, {"\x1b[200~", 0}, {"\x1b[1 q", 0}, {"\x1bOX", 0},
+        // answers to the queries at the start, come too late
+        {"\x1b[?64;1;2;6;9;15;18;21;22c", 0}, {"\x1b[>41;379;0c", 0}, {"\x1b[?1u", 0},
+        {"\x1b[?1036;2$y", 0}, {"\x1b[?1036;1$ya", 0, 11},
+        {"\x1bP>|XTerm(379)\x1b\\", 0}, {"\x1bP>|mlterm(3.9)\x07", 0},
+        {"\x1bP>|XTerm\x1b[A", 0, 9}, // broken off: the sequence after it is read anew
         {"\x1b[1\x03", 0, 3}, // broken off by a control character, which is read anew
     });
     EXPECT_EQ(decode_key("\x1b[M !", false).status, decode_status::need_more);
-    const auto d = decode_key("\x1b[1;5", true);
+    auto d = decode_key("\x1b[1;5", true);
     EXPECT_EQ(d.status, decode_status::skip);
     EXPECT_EQ(d.used, 5u);
+    // A version string cut short by the wait is passed over as far as it came; ESC P alone is
+    // Alt+Shift+P.
+    d = decode_key("\x1bP>|XTe", true);
+    EXPECT_EQ(d.status, decode_status::skip);
+    EXPECT_EQ(d.used, 7u);
+    expect_keys({{"\x1bPa", 0x1900, 2}, {"\x1bP>a", 0x1900, 2}});
+    d = decode_key("\x1bP", true);
+    EXPECT_EQ(d.status, decode_status::code);
+    EXPECT_EQ(d.code, 0x1900u);
+}
+
+// xterm's modifyOtherKeys level 2 and the kitty protocol's CSI u tell apart the keys that plain
+// control characters cannot.
+TEST(KeyDecode, ModifyOtherKeysAndCsiU)
+{
+    expect_keys({
+        {"\x1b[27;5;45~", 0x0c1f}, {"\x1b[45;5u", 0x0c1f},   // Ctrl+-
+        {"\x1b[27;5;49~", 0}, {"\x1b[49;5u", 0},             // Ctrl+1: never returned
+        {"\x1b[27;5;9~", 0}, {"\x1b[9;5u", 0},               // Ctrl+Tab: never returned
+        {"\x1b[27;5;13~", 0x1c0a}, {"\x1b[13;5u", 0x1c0a},   // Ctrl+Enter
+        {"\x1b[27;5;127~", 0x0e7f}, {"\x1b[127;5u", 0x0e7f}, // Ctrl+Backspace
+        {"\x1b[27;5;104~", 0x2308}, {"\x1b[27;6;72~", 0x2308}, // Ctrl+H, Ctrl+Shift+H
+        {"\x1b[27;5;50~", 0x0300}, {"\x1b[27;5;54~", 0x071e}, {"\x1b[27;5;32~", 0x3920},
+        {"\x1b[27;5;91~", 0x1a1b}, {"\x1b[27;5;93~", 0x1b1d}, {"\x1b[27;5;92~", 0x2b1c},
+        {"\x1b[27;3;97~", 0x1e00}, {"\x1b[27;7;97~", 0x1e00}, {"\x1b[27;4;65~", 0x1e00},
+        {"\x1b[27;3;45~", 0x8200}, {"\x1b[27;3;61~", 0x8300}, {"\x1b[27;3;49~", 0x7800},
+        {"\x1b[27;3;59~", 0}, {"\x1b[27;3;13~", 0}, {"\x1b[27;2;9~", 0x0f00},
+        {"\x1b[27;5;27~", 0x011b}, {"\x1b[27;2;32~", 0x3920},
+    });
+}
+
+// With modifyOtherKeys on, BS can only be Ctrl+Backspace where Backspace sends DEL.
+TEST(KeyDecode, BackspaceFormsFollowTheTerminal)
+{
+    dos::key_forms other_keys;
+    other_keys.bs_is_ctrl_backspace = true;
+    expect_keys({{"\x08", 0x0e7f}, {"\x7f", 0x0e08}, {"\x1b\x08", 0}, {"\x1b[27;5;104~", 0x2308}},
+                {}, other_keys);
+    expect_keys({{"\x08", 0x0e08}, {"\x7f", 0x0e08}});
+}
+
+// Keypad-transmit mode: the keypad's application forms, and the kitty protocol's keypad keys.
+TEST(KeyDecode, KeypadKeys)
+{
+    expect_keys({
+        {"\x1bOM", 0x1c0d}, {"\x1bOj", 0x372a}, {"\x1bOk", 0x4e2b}, {"\x1bOm", 0x4a2d},
+        {"\x1bOo", 0x352f}, {"\x1bOn", 0x532e},
+        {"\x1bOp", 0x5230}, {"\x1bOq", 0x4f31}, {"\x1bOr", 0x5032}, {"\x1bOs", 0x5133},
+        {"\x1bOt", 0x4b34}, {"\x1bOu", 0x4c35}, {"\x1bOv", 0x4d36}, {"\x1bOw", 0x4737},
+        {"\x1bOx", 0x4838}, {"\x1bOy", 0x4939},
+        {"\x1bO2x", 0x4800}, // Shift turns the digit into its cursor key
+        {"\x1bOX", 0}, {"\x1bOl", 0}, // keypad = and , : no such key on the PC
+        {"\x1b[57399u", 0x5230}, {"\x1b[57407u", 0x4838}, {"\x1b[57410u", 0x532e},
+        {"\x1b[57411u", 0x352f}, {"\x1b[57412u", 0x372a}, {"\x1b[57413u", 0x4a2d},
+        {"\x1b[57415u", 0x4e2b}, {"\x1b[57409u", 0},
+    });
+}
+
+// st outside keypad-transmit mode: its own editing key forms, which mean other keys, or none,
+// elsewhere.
+TEST(KeyDecode, StFormsOnlyOnSt)
+{
+    dos::key_forms st;
+    st.st = true;
+    expect_keys({
+        {"\x1b[P", 0x5300}, {"\x1b[4h", 0x5200}, {"\x1b[J", 0x7500}, {"\x1b[2K", 0x5300},
+        {"\x1b[4l", 0x5200}, {"\x1b[K", 0x4f00}, {"\x1b[2J", 0x4700},
+        {"\x1b[L", 0}, {"\x1b[M", 0},                 // Ctrl+Insert, Ctrl+Delete
+        {"\x1b[3~", 0x5300}, {"\x1b[1;5F", 0x7500}, // and the forms of keypad-transmit mode
+        {"\x1b\x1b[P", 0},                            // Alt+Delete
+    }, {}, st);
+    expect_keys({{"\x1b[P", 0x3b00}, {"\x1b[4h", 0}, {"\x1b[J", 0}, {"\x1b[2K", 0}});
+}
+
+// The answers to the queries that find out what the terminal can do.
+TEST(KeyDecode, TerminalAnswers)
+{
+    using dos::answer_kind;
+    using dos::read_answer;
+    const struct {
+        std::string bytes;
+        answer_kind kind;
+        std::size_t used;
+        unsigned long first, second;
+        std::string text;
+    } cases[] = {
+        {"\x1b[?64;1;2;6;9;15;18;21;22c", answer_kind::primary, 26, 64, 0, ""},
+        {"\x1b[?6cx", answer_kind::primary, 5, 6, 0, ""},
+        {"\x1b[>41;379;0c", answer_kind::secondary, 12, 41, 0, ""},
+        {"\x1b[>1;4000;29c", answer_kind::secondary, 13, 1, 0, ""},
+        {"\x1bP>|XTerm(379)\x1b\\a", answer_kind::version, 16, 0, 0, "XTerm(379)"},
+        {"\x1bP>|mlterm(3.9.3)\x07", answer_kind::version, 18, 0, 0, "mlterm(3.9.3)"},
+        {"\x1b[?0u", answer_kind::key_flags, 5, 0, 0, ""},
+        {"\x1b[?15u", answer_kind::key_flags, 6, 15, 0, ""},
+        {"\x1b[?1036;2$y", answer_kind::mode, 11, 1036, 2, ""},
+        {"\x1b[?1039;0$y", answer_kind::mode, 11, 1039, 0, ""},
+        // beginnings
+        {"\x1b", answer_kind::need_more, 0, 0, 0, ""},
+        {"\x1b[?64;1", answer_kind::need_more, 0, 0, 0, ""},
+        {"\x1b[?1036;2$", answer_kind::need_more, 0, 0, 0, ""},
+        {"\x1bP>", answer_kind::need_more, 0, 0, 0, ""},
+        {"\x1bP>|XTerm(379)\x1b", answer_kind::need_more, 0, 0, 0, ""},
+        // no answers
+        {"a", answer_kind::none, 0, 0, 0, ""},
+        {"\x1b[A", answer_kind::none, 0, 0, 0, ""},
+        {"\x1b[1;5P", answer_kind::none, 0, 0, 0, ""},
+        {"\x1b[97;5u", answer_kind::none, 0, 0, 0, ""},
+        {"\x1b[?1;2R", answer_kind::none, 0, 0, 0, ""},
+        {"\x1bPa", answer_kind::none, 0, 0, 0, ""},
+        {"\x1bP>|XTerm\x1b[A", answer_kind::none, 0, 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("bytes " + shown(c.bytes));
+        const auto a = read_answer(c.bytes, false);
+        EXPECT_EQ(a.kind, c.kind);
+        EXPECT_EQ(a.used, c.used);
+        EXPECT_EQ(a.first, c.first);
+        EXPECT_EQ(a.second, c.second);
+        EXPECT_EQ(a.text, c.text);
+    }
+    // When the wait has run out, a beginning is no answer.
+    EXPECT_EQ(read_answer("\x1b[?64;1", true).kind, answer_kind::none);
 }
 
 TEST(KeyDecode, TypedAheadBytesAreLeftForTheNextRead)
@@ -251,7 +399,7 @@ TEST(KeyDecode, EveryBeginningOfASequenceWaitsForTheRest)
     const char* sequences[] = {
         "\x1bOP", "\x1b[1;5P", "\x1b[21;3~", "\x1b[[E", "\x1b[11^", "\x1b[3$", "\x1b[97;5u",
         "\x1b[27;5;97~", "\x1b\x1b[12~", "\x1b[<0;12;5M", "\x1b[M !!", "\xe2\x96\x88",
-        "\xf0\x9f\x98\x80", "\x1bO2P",
+        "\xf0\x9f\x98\x80", "\x1bO2P", "\x1bP>|XTerm(379)\x1b\\", "\x1b[?1036;2$y",
     };
     for (const std::string s : sequences)
         for (std::size_t n = 1; n < s.size(); ++n)

@@ -23,6 +23,8 @@ constexpr key_mods control_keys[32] = {
 };
 constexpr unsigned char del_char = 0x7f;
 constexpr char esc_char = 0x1b;
+constexpr char bs_char = 0x08;
+constexpr char bel_char = 0x07;
 
 struct sequence {
     std::string_view bytes;
@@ -36,6 +38,18 @@ constexpr sequence fixed_sequences[] = {
     {"\x1b[[A", key::f1, 0}, {"\x1b[[B", key::f2, 0}, {"\x1b[[C", key::f3, 0},
     {"\x1b[[D", key::f4, 0}, {"\x1b[[E", key::f5, 0},
 };
+
+// st's own forms of the editing keys, sent outside keypad-transmit mode. ESC [ P is F1 on other
+// terminals, so these count only on st.
+constexpr sequence st_sequences[] = {
+    {"\x1b[P", key::del, 0}, {"\x1b[4h", key::insert, 0}, {"\x1b[4l", key::insert, mod_shift},
+    {"\x1b[J", key::end, mod_ctrl}, {"\x1b[K", key::end, mod_shift},
+    {"\x1b[2J", key::home, mod_shift}, {"\x1b[2K", key::del, mod_shift},
+    {"\x1b[L", key::insert, mod_ctrl}, {"\x1b[M", key::del, mod_ctrl},
+};
+
+// The start of an XTVERSION answer, a device control string ended by ESC \ (or BEL).
+constexpr std::string_view version_answer = "\x1bP>|";
 
 struct numbered_key {
     unsigned number;
@@ -81,22 +95,29 @@ constexpr lettered_key csi_letter_keys[] = {
     {'c', key::right, mod_shift}, {'d', key::left, mod_shift},
 };
 
-// ESC O letter: the same keys in application mode, keypad Enter; rxvt's lower-case letters
-// are the arrows with Ctrl.
+// ESC O letter: the same keys in application mode; rxvt's lower-case a to d are the arrows with
+// Ctrl; the keypad in application mode (keypad-transmit): Enter, * + - . / and the digits.
 constexpr lettered_key ss3_letter_keys[] = {
     {'A', key::up, 0}, {'B', key::down, 0}, {'C', key::right, 0}, {'D', key::left, 0},
     {'H', key::home, 0}, {'F', key::end, 0},
     {'P', key::f1, 0}, {'Q', key::f2, 0}, {'R', key::f3, 0}, {'S', key::f4, 0},
-    {'M', key::enter, 0},
     {'a', key::up, mod_ctrl}, {'b', key::down, mod_ctrl},
     {'c', key::right, mod_ctrl}, {'d', key::left, mod_ctrl},
+    {'M', key::enter, 0}, {'j', key::kp_star, 0}, {'k', key::kp_plus, 0},
+    {'m', key::kp_minus, 0}, {'n', key::kp_period, 0}, {'o', key::slash, 0},
+    {'p', key::kp_0, 0}, {'q', key::kp_1, 0}, {'r', key::kp_2, 0}, {'s', key::kp_3, 0},
+    {'t', key::kp_4, 0}, {'u', key::kp_5, 0}, {'v', key::kp_6, 0}, {'w', key::kp_7, 0},
+    {'x', key::kp_8, 0}, {'y', key::kp_9, 0},
 };
 
-// The kitty keyboard protocol's numbers for keypad keys that have a twin in the table:
-// keypad Enter and the keypad's cursor and editing keys (the standard read returns the same
-// code for them as for the gray keys).
+// The kitty keyboard protocol's numbers for the keypad keys. Keypad Enter and /, and the
+// keypad's cursor and editing keys, return the same code as their gray twins.
 constexpr numbered_key keypad_keys[] = {
-    {57414, key::enter, 0},
+    {57399, key::kp_0, 0}, {57400, key::kp_1, 0}, {57401, key::kp_2, 0}, {57402, key::kp_3, 0},
+    {57403, key::kp_4, 0}, {57404, key::kp_5, 0}, {57405, key::kp_6, 0}, {57406, key::kp_7, 0},
+    {57407, key::kp_8, 0}, {57408, key::kp_9, 0}, {57410, key::kp_period, 0},
+    {57411, key::slash, 0}, {57412, key::kp_star, 0}, {57413, key::kp_minus, 0},
+    {57414, key::enter, 0}, {57415, key::kp_plus, 0},
     {57417, key::left, 0}, {57418, key::right, 0}, {57419, key::up, 0}, {57420, key::down, 0},
     {57421, key::page_up, 0}, {57422, key::page_down, 0}, {57423, key::home, 0},
     {57424, key::end, 0}, {57425, key::insert, 0}, {57426, key::del, 0},
@@ -170,6 +191,15 @@ bool codepoint_key(unsigned long cp, key_mods& km)
     return false;
 }
 
+// A byte with the eighth bit set that begins no UTF-8 character: a character of ISO 8859-1, as
+// a terminal sends it outside a UTF-8 locale. It is a typed character, even where a terminal in
+// eight-bit meta mode sends the same byte for Alt with a key.
+scan latin1_character(unsigned char c)
+{
+    const std::uint16_t code = c >= 0xa0 ? cp437_code(c) : 0;
+    return code ? character(code, 1) : junk(1);
+}
+
 // A character typed outside ASCII (UTF-8): its code page 437 code, scan code 0, when that code
 // page has it.
 scan scan_utf8(std::string_view in, bool timed_out)
@@ -184,13 +214,13 @@ scan scan_utf8(std::string_view in, bool timed_out)
     else if (lead >= 0xf0 && lead <= 0xf4)
         length = 4, cp = lead & 0x07u, least = 0x10000;
     else
-        return junk(1);
+        return latin1_character(lead);
     for (std::size_t i = 1; i < length; ++i) {
         if (i == in.size())
-            return timed_out ? junk(i) : more();
+            return timed_out ? latin1_character(lead) : more();
         const auto c = static_cast<unsigned char>(in[i]);
         if ((c & 0xc0) != 0x80)
-            return junk(i);
+            return latin1_character(lead);
         cp = cp << 6 | (c & 0x3fu);
     }
     if (cp < least || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
@@ -279,7 +309,10 @@ scan scan_csi(std::string_view in, bool timed_out)
     while (i < n && in[i] >= 0x30 && in[i] <= 0x3f)
         ++i;
     const std::size_t params_end = i;
-    if (!(i < n && in[i] == '$' && i > 2))
+    // '$' ends rxvt's keys; after a private marker it is the intermediate byte of a report
+    // (ESC [ ? mode ; state $ y).
+    const bool marked = in[2] >= 0x3c && in[2] <= 0x3f;
+    if (!(i < n && in[i] == '$' && i > 2 && !marked))
         while (i < n && in[i] >= 0x20 && in[i] <= 0x2f)
             ++i;
     if (i == n)
@@ -372,12 +405,32 @@ bool match_sequence(const Table& table, std::string_view in, bool timed_out, sca
     return best != 0;
 }
 
-scan scan_key(std::string_view in, bool timed_out, std::span<const key_string> terminal_keys,
-              bool after_alt);
+// What the decoder knows of the terminal, and whether an Alt prefix has been read.
+struct context {
+    std::span<const key_string> terminal_keys;
+    key_forms forms;
+    bool after_alt = false;
+};
+
+scan scan_key(std::string_view in, bool timed_out, const context& cx);
+
+// ESC P: the terminal's version string, however late it comes, or Alt+Shift+P.
+bool scan_version_answer(std::string_view in, bool timed_out, scan& result)
+{
+    const terminal_answer a = read_answer(in, timed_out);
+    if (a.kind == answer_kind::version)
+        result = junk(a.used);
+    else if (a.kind == answer_kind::need_more)
+        result = more();
+    else if (in.starts_with(version_answer)) // broken off, or cut short by the wait
+        result = junk(std::min(in.find(esc_char, 1), in.size()));
+    else
+        return false;
+    return true;
+}
 
 // ESC and what follows it: a control sequence, the Esc key, or Alt held with the next key.
-scan scan_escape(std::string_view in, bool timed_out, std::span<const key_string> terminal_keys,
-                 bool after_alt)
+scan scan_escape(std::string_view in, bool timed_out, const context& cx)
 {
     if (in.size() == 1)
         return timed_out ? keystroke(key::esc, 0, 1) : more();
@@ -385,10 +438,15 @@ scan scan_escape(std::string_view in, bool timed_out, std::span<const key_string
         return scan_csi(in, timed_out);
     if (in[1] == 'O')
         return scan_ss3(in, timed_out);
-    if (after_alt)
+    scan s;
+    if (in[1] == 'P' && scan_version_answer(in, timed_out, s))
+        return s;
+    if (cx.after_alt)
         return keystroke(key::esc, 0, 1); // the key after an Alt prefix is Esc itself
     // ESC before a key: the terminal's way of sending that key with Alt.
-    const scan next = scan_key(in.substr(1), timed_out, terminal_keys, true);
+    context alt = cx;
+    alt.after_alt = true;
+    const scan next = scan_key(in.substr(1), timed_out, alt);
     switch (next.what) {
     case scan::keystroke:
         return keystroke(next.k, next.mods | mod_alt, next.used + 1);
@@ -401,16 +459,18 @@ scan scan_escape(std::string_view in, bool timed_out, std::span<const key_string
     return junk(next.used + 1);
 }
 
-scan scan_key(std::string_view in, bool timed_out, std::span<const key_string> terminal_keys,
-              bool after_alt)
+scan scan_key(std::string_view in, bool timed_out, const context& cx)
 {
     scan s;
-    if (match_sequence(terminal_keys, in, timed_out, s) ||
+    if (match_sequence(cx.terminal_keys, in, timed_out, s) ||
+        (cx.forms.st && match_sequence(st_sequences, in, timed_out, s)) ||
         match_sequence(fixed_sequences, in, timed_out, s))
         return s;
     const auto c = static_cast<unsigned char>(in[0]);
     if (c == esc_char)
-        return scan_escape(in, timed_out, terminal_keys, after_alt);
+        return scan_escape(in, timed_out, cx);
+    if (c == bs_char && cx.forms.bs_is_ctrl_backspace)
+        return keystroke(key::backspace, mod_ctrl, 1);
     if (c < 0x20)
         return keystroke(control_keys[c].k, control_keys[c].mods, 1);
     if (c == del_char)
@@ -425,11 +485,12 @@ scan scan_key(std::string_view in, bool timed_out, std::span<const key_string> t
 
 } // namespace
 
-decoded decode_key(std::string_view input, bool timed_out, std::span<const key_string> terminal_keys)
+decoded decode_key(std::string_view input, bool timed_out, std::span<const key_string> terminal_keys,
+                   key_forms forms)
 {
     if (input.empty())
         return {decode_status::need_more, 0, 0};
-    const scan s = scan_key(input, timed_out, terminal_keys, false);
+    const scan s = scan_key(input, timed_out, context{terminal_keys, forms});
     switch (s.what) {
     case scan::keystroke:
         if (const std::uint16_t code = bios_code(s.k, s.mods))
@@ -443,6 +504,75 @@ decoded decode_key(std::string_view input, bool timed_out, std::span<const key_s
         break;
     }
     return {decode_status::skip, 0, s.used};
+}
+
+terminal_answer read_answer(std::string_view in, bool timed_out)
+{
+    terminal_answer a;
+    // A proper beginning of an answer: the rest may still come.
+    const auto beginning = [timed_out] {
+        terminal_answer b;
+        b.kind = timed_out ? answer_kind::none : answer_kind::need_more;
+        return b;
+    };
+    const std::size_t n = in.size();
+    if (n == 0)
+        return beginning();
+    if (in[0] != esc_char)
+        return a;
+    if (n == 1)
+        return beginning();
+    if (in[1] == 'P') {
+        if (n < version_answer.size())
+            return version_answer.starts_with(in) ? beginning() : a;
+        if (!in.starts_with(version_answer))
+            return a;
+        const std::size_t end = in.find_first_of("\x1b\x07", version_answer.size());
+        if (end == std::string_view::npos || (in[end] == esc_char && end + 1 == n))
+            return beginning();
+        if (in[end] == esc_char && in[end + 1] != '\\')
+            return a; // broken off
+        a.kind = answer_kind::version;
+        a.used = end + (in[end] == esc_char ? 2 : 1);
+        a.text = in.substr(version_answer.size(), end - version_answer.size());
+        return a;
+    }
+    if (in[1] != '[')
+        return a;
+    if (n == 2)
+        return beginning();
+    const char marker = in[2];
+    if (marker != '?' && marker != '>')
+        return a;
+    std::size_t i = 3;
+    while (i < n && ((in[i] >= '0' && in[i] <= '9') || in[i] == ';'))
+        ++i;
+    if (i == n)
+        return beginning();
+    const parameters p = parse_parameters(in.substr(3, i - 3));
+    a.first = p[0];
+    a.used = i + 1;
+    switch (in[i]) {
+    case 'c':
+        a.kind = marker == '?' ? answer_kind::primary : answer_kind::secondary;
+        break;
+    case 'u':
+        if (marker == '?' && p.count <= 1)
+            a.kind = answer_kind::key_flags;
+        break;
+    case '$':
+        if (i + 1 == n)
+            return beginning();
+        if (marker == '?' && in[i + 1] == 'y' && p.count == 2) {
+            a.kind = answer_kind::mode;
+            a.second = p[1];
+            a.used = i + 2;
+        }
+        break;
+    default:
+        break;
+    }
+    return a.kind == answer_kind::none ? terminal_answer{} : a;
 }
 
 } // namespace dos

@@ -31,7 +31,7 @@ const std::set<std::uint16_t>& bios_codes()
 {
     static const std::set<std::uint16_t> codes = [] {
         std::set<std::uint16_t> s;
-        for (unsigned k = 0; k <= static_cast<unsigned>(key::del); ++k)
+        for (unsigned k = 0; k <= static_cast<unsigned>(dos::last_key); ++k)
             for (unsigned mods = 0; mods < 8; ++mods)
                 if (const std::uint16_t c = dos::bios_code(static_cast<key>(k), mods))
                     s.insert(c);
