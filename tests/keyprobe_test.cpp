@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -49,6 +50,16 @@ const char worked_example[] =
     "#endif\n";
 
 const char header_of_keyprobe[] = "#define ctrl(C)\t((C)-'A'+1)";
+
+// What keyprobe asks an xterm-compatible terminal before the dialogue, and what xterm itself
+// (patch 379, in its default settings) answers.
+const std::string queries = "\x1b[>c\x1b[>0q\x1b[?u\x1b[?1036$p\x1b[?1039$p\x1b[c";
+const std::string xterm_answers = "\x1b[>41;379;0c\x1bP>|XTerm(379)\x1b\\\x1b[?1036;2$y"
+                                  "\x1b[?1039;2$y\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+// xterm's modes for precise key reports, as keyprobe sets them and gives them back; and
+// keypad-transmit mode from xterm's description.
+const std::string xterm_modes_on = "\x1b[>4;2m\x1b[?1036h\x1b[?1h\x1b=";
+const std::string xterm_modes_off = "\x1b[?1l\x1b>\x1b[?1036l\x1b[>4m";
 
 // The settings a program changes when it reads single keys, compared field by field.
 std::string settings_difference(const termios& a, const termios& b)
@@ -140,6 +151,8 @@ TEST_F(KeyProbe, WorkedExampleToTheByte)
     kit::command c = under("xterm");
     c.argv = std::vector<std::string>{"C:\\TOOLS\\KEYPROBE.EXE"};
     kit::pty_session s(c);
+    ASSERT_TRUE(s.wait_for(queries));
+    s.type(xterm_answers);
     answer(s, {{"K_ESC", "\x1b"}, {"K_BACKSPACE", "\x7f"}, {"K_CTRL_PAGE_DOWN", "\x1b[6;5~"},
                {"K_F1", "\x1bOP"}});
     const kit::outcome o = s.wait();
@@ -149,14 +162,113 @@ TEST_F(KeyProbe, WorkedExampleToTheByte)
     EXPECT_EQ(read_file(dir / "key.h"), worked_example);
     EXPECT_EQ(settings_difference(s.settings_before(), s.settings()), "");
 
-    // The screen: unambiguous key reports asked for, cleared once, each prompt at column 1,
-    // row 1 over the one before, no key echoed, the key report mode given back at the end.
+    // The screen: the queries, precise key reports asked for, cleared once, each prompt at
+    // column 1, row 1 over the one before, no key echoed, the modes given back at the end.
     const std::string home = "\x1b[1;1H";
-    EXPECT_EQ(s.screen(), "\x1b[>1u"
-                          "\x1b[H\x1b[2J" +
-                              home + "Type K_ESC" + blanks + home + "Type K_BACKSPACE" + blanks +
-                              home + "Type K_CTRL_PAGE_DOWN" + blanks + home + "Type K_F1" +
-                              blanks + "\x1b[<u");
+    EXPECT_EQ(s.screen(), queries + xterm_modes_on + "\x1b[H\x1b[2J" + home + "Type K_ESC" +
+                              blanks + home + "Type K_BACKSPACE" + blanks + home +
+                              "Type K_CTRL_PAGE_DOWN" + blanks + home + "Type K_F1" + blanks +
+                              xterm_modes_off);
+}
+
+// Which terminal gets which requests, from TERM, its description and its answers; each given
+// back at the end, and when the dialogue is ended by SIGTERM. Answers are no keys.
+TEST_F(KeyProbe, ModeRequestsFollowTheTerminal)
+{
+    const struct {
+        std::string what;
+        std::string term;    // empty: TERM unset
+        std::string answers; // empty: not asked
+        std::string on, off; // before the screen is cleared, after the last prompt
+    } cases[] = {
+        {"xterm", "xterm-256color", xterm_answers, xterm_modes_on, xterm_modes_off},
+        {"xterm with metaSendsEscape set", "xterm-256color",
+         "\x1b[>41;379;0c\x1bP>|XTerm(379)\x1b\\\x1b[?1036;1$y\x1b[?1039;2$y\x1b[?64;1c",
+         "\x1b[>4;2m\x1b[?1h\x1b=", "\x1b[?1l\x1b>\x1b[>4m"},
+        {"xterm without DECRQM", "xterm", "\x1b[>41;330;0c\x1b[?63;1;2c", xterm_modes_on,
+         xterm_modes_off},
+        {"a terminal knowing only mode 1039", "xterm-256color",
+         "\x1b[>1;10;0c\x1b[?1036;0$y\x1b[?1039;2$y\x1b[?62c", "\x1b[?1039h\x1b[?1h\x1b=",
+         "\x1b[?1l\x1b>\x1b[?1039l"},
+        {"VTE", "xterm-256color", "\x1b[>65;6800;1c\x1b[?1036;0$y\x1b[?1039;0$y\x1b[?65;1;9c",
+         "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
+        {"kitty", "xterm-kitty",
+         "\x1b[>1;4000;29c\x1bP>|kitty(0.26.5)\x1b\\\x1b[?0u\x1b[?1036;0$y\x1b[?1039;0$y"
+         "\x1b[?62;c",
+         "\x1b[>1u", "\x1b[<u"},
+        {"mlterm", "mlterm", "\x1b[>24;279;0c\x1b[?63;1;2;3;4;7;29c", "\x1b[>4;2m\x1b[?1036h",
+         "\x1b[?1036l\x1b[>4m"},
+        {"the Linux console", "linux", "", "", ""},
+        {"vt100", "vt100", "", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
+        {"dumb", "dumb", "", "", ""},
+        {"TERM unset", "", "", "", ""},
+        {"an unknown TERM", "no-such-terminal", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        for (const bool ended_by_signal : {false, true}) {
+            SCOPED_TRACE(c.what + (ended_by_signal ? ", ended by SIGTERM" : ""));
+            write_file(dir / "keyname.def", "K_A\nK_B\n");
+            kit::pty_session s(under(c.term));
+            if (!c.answers.empty()) {
+                ASSERT_TRUE(s.wait_for(queries)) << s.screen();
+                s.type(c.answers);
+            }
+            ASSERT_TRUE(s.wait_for("Type K_A" + blanks)) << s.screen();
+            const std::string before_prompt = s.screen().substr(0, s.screen().find("Type K_A"));
+            EXPECT_TRUE(before_prompt.starts_with((c.answers.empty() ? "" : queries) + c.on))
+                << before_prompt;
+            s.type("a");
+            ASSERT_TRUE(s.wait_for("Type K_B" + blanks));
+            if (ended_by_signal)
+                s.signal(SIGTERM);
+            else
+                s.type("b");
+            const kit::outcome o = s.wait();
+            EXPECT_EQ(o.status, ended_by_signal ? 128 + SIGTERM : 0);
+            EXPECT_TRUE(s.screen().ends_with("Type K_B" + blanks + c.off)) << s.screen();
+            EXPECT_EQ(settings_difference(s.settings_before(), s.settings()), "");
+            if (!ended_by_signal) {
+                EXPECT_EQ(defines(), (std::vector<std::string>{"#define K_A\t\t\t0x61",
+                                                                "#define K_B\t\t\t0x62"}));
+            }
+        }
+    }
+}
+
+// A terminal that answers nothing costs the short wait and no more; one that answers only the
+// last query, primary device attributes, costs none of it. Answers that come late, and keys
+// typed among the answers, are taken for what they are.
+TEST_F(KeyProbe, QueriesCostNoMoreThanTheShortWait)
+{
+    using clock = std::chrono::steady_clock;
+    const auto elapsed_ms = [](clock::time_point since) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - since).count();
+    };
+    write_file(dir / "keyname.def", "K_A\nK_B\n");
+    {
+        kit::pty_session s(under("xterm-256color"));
+        ASSERT_TRUE(s.wait_for(queries));
+        const auto asked = clock::now();
+        ASSERT_TRUE(s.wait_for("Type K_A" + blanks));
+        EXPECT_LT(elapsed_ms(asked), 1000);
+        s.type(xterm_answers + "a"); // the answers after the wait, then the key
+        ASSERT_TRUE(s.wait_for("Type K_B" + blanks));
+        s.type("\x1b[?1036;2$yb");
+        EXPECT_EQ(s.wait().status, 0);
+        EXPECT_EQ(defines(), (std::vector<std::string>{"#define K_A\t\t\t0x61",
+                                                        "#define K_B\t\t\t0x62"}));
+    }
+    {
+        kit::pty_session s(under("xterm-256color"));
+        ASSERT_TRUE(s.wait_for(queries));
+        const auto asked = clock::now();
+        s.type("x\x1b[?62;22c" "y"); // a key typed ahead, the one answer, another key
+        ASSERT_TRUE(s.wait_for("Type K_A" + blanks));
+        EXPECT_LT(elapsed_ms(asked), 150);
+        EXPECT_EQ(s.wait().status, 0);
+        EXPECT_EQ(defines(), (std::vector<std::string>{"#define K_A\t\t\t0x78",
+                                                        "#define K_B\t\t\t0x79"}));
+    }
 }
 
 // Each key as the terminal sends it, and the code recorded for it: the character code where the
@@ -232,7 +344,6 @@ TEST_F(KeyProbe, PromptAtTopLeftOfTheClearedScreen)
         std::string term; // empty: TERM unset
         std::string clear, home;
     } cases[] = {
-        {"xterm", "\x1b[H\x1b[2J", "\x1b[1;1H"},
         {"linux", "\x1b[H\x1b[J", "\x1b[1;1H"},
         {"vt52", "\x1bH\x1bJ", "\x1bY  "},
         {"", "\x1b[H\x1b[2J", "\x1b[1;1H"},
@@ -243,8 +354,10 @@ TEST_F(KeyProbe, PromptAtTopLeftOfTheClearedScreen)
         std::string screen;
         const kit::outcome o = dialogue(c.term, {{"K_A", "a"}, {"K_B", "\x1b[A"}}, &screen);
         EXPECT_EQ(o.status, 0) << o.err;
-        EXPECT_EQ(screen, "\x1b[>1u" + c.clear + c.home + "Type K_A" + blanks + c.home +
-                              "Type K_B" + blanks + "\x1b[<u");
+        // vt52's description names its keypad-transmit mode
+        const std::string on = c.term == "vt52" ? "\x1b=" : "", off = c.term == "vt52" ? "\x1b>" : "";
+        EXPECT_EQ(screen, on + c.clear + c.home + "Type K_A" + blanks + c.home + "Type K_B" +
+                              blanks + off);
         EXPECT_EQ(defines(), (std::vector<std::string>{"#define K_A\t\t\t0x61",
                                                         "#define K_B\t\t\t0x4800"}));
     }
@@ -292,7 +405,8 @@ TEST_F(KeyProbe, EmptyNameListReadsNoKey)
     EXPECT_EQ(got[3], header_of_keyprobe);
     EXPECT_EQ(got[4], "#else");
     EXPECT_EQ(got[46], "#endif");
-    EXPECT_EQ(s.screen(), "\x1b[>1u\x1b[H\x1b[2J\x1b[<u"); // cleared, no prompt
+    // asked, not answered: keypad-transmit mode alone; cleared, no prompt
+    EXPECT_EQ(s.screen(), queries + "\x1b[?1h\x1b=\x1b[H\x1b[2J\x1b[?1l\x1b>");
 }
 
 // Ended from outside in the middle of the dialogue: the terminal is given back as it was.
@@ -302,6 +416,8 @@ TEST_F(KeyProbe, TerminalGivenBackWhenEndedBySignal)
         SCOPED_TRACE(std::string("signal ") + strsignal(sig));
         write_file(dir / "keyname.def", "K_A\nK_B\nK_C\n");
         kit::pty_session s(under("xterm"));
+        ASSERT_TRUE(s.wait_for(queries));
+        s.type(xterm_answers);
         answer(s, {{"K_A", "a"}});
         ASSERT_TRUE(s.wait_for("Type K_B"));
         expect_key_mode(s.settings());
@@ -310,7 +426,7 @@ TEST_F(KeyProbe, TerminalGivenBackWhenEndedBySignal)
         const kit::outcome o = s.wait();
         EXPECT_EQ(o.status, 128 + sig);
         EXPECT_EQ(settings_difference(s.settings_before(), s.settings()), "");
-        EXPECT_TRUE(s.screen().ends_with("\x1b[<u")); // key report mode given back
+        EXPECT_TRUE(s.screen().ends_with(xterm_modes_off)); // the modes given back
     }
 }
 

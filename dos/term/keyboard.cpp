@@ -83,12 +83,14 @@ bool receive(int timeout_ms)
 std::uint16_t read_key()
 {
     const std::vector<key_string>& keys = terminal_keys();
+    const key_forms forms = terminal_key_forms();
+    pending.insert(0, terminal_typed_ahead());
     for (;;) {
         if (pending.empty())
             receive(-1);
-        decoded d = decode_key(pending, false, keys);
+        decoded d = decode_key(pending, false, keys, forms);
         while (d.status == decode_status::need_more)
-            d = decode_key(pending, !receive(sequence_wait_ms), keys);
+            d = decode_key(pending, !receive(sequence_wait_ms), keys, forms);
         pending.erase(0, d.used);
         if (d.status == decode_status::code)
             return d.code;

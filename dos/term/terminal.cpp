@@ -1,10 +1,14 @@
 #include "term/terminal.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
+#include <string_view>
 #include <termios.h>
+#include <utility>
 #include <unistd.h>
 
 // The terminfo layer defines a macro for every capability name; it comes last, and nothing
@@ -19,11 +23,33 @@ int tty = -1;
 bool described = false;          // the terminal description was found
 termios found_settings;          // as the terminal was when it was opened
 volatile std::sig_atomic_t given_back = 1;
+std::string undo;                // what gives the terminal back the modes that were changed
+key_forms forms;                 // how the terminal sends its keys
+std::string typed_ahead;         // keys that came in among the answers
 
-// Asks for, and gives up, unambiguous key reports (kitty keyboard protocol: push the
-// disambiguate flag, pop it again).
-constexpr char key_reports_on[] = "\x1b[>1u";
-constexpr char key_reports_off[] = "\x1b[<u";
+// What to ask a terminal that may give more precise key reports, and its answers: secondary
+// device attributes, XTVERSION, the kitty protocol's flags, the state of modes 1036 and 1039,
+// and last primary device attributes, which every such terminal answers, so that once its
+// answer is in, no other is still to come.
+constexpr char queries[] = "\x1b[>c\x1b[>0q\x1b[?u\x1b[?1036$p\x1b[?1039$p\x1b[c";
+
+// How long the answers may take all together: long enough for a terminal at the end of a
+// network connection, short enough not to be noticed when none comes.
+constexpr std::chrono::milliseconds answer_wait{200};
+
+// The kitty protocol's disambiguate flag, pushed and popped again.
+constexpr std::string_view kitty_on = "\x1b[>1u", kitty_off = "\x1b[<u";
+// modifyOtherKeys level 2, and back to the terminal's own default.
+constexpr std::string_view other_keys_on = "\x1b[>4;2m", other_keys_off = "\x1b[>4m";
+
+// The terminals that must not be sent anything that their description does not name: they
+// may print what they do not know.
+constexpr std::string_view plain_families[] = {"linux", "vt100", "vt102", "vt220", "vt52",
+                                               "dumb", "cons25", "ansi"};
+// The families that parse every control sequence and are known to answer the queries, for
+// those whose description may be missing or lacks the XT flag that says so.
+constexpr std::string_view query_families[] = {"xterm", "kitty", "mlterm", "foot", "alacritty",
+                                               "wezterm", "contour", "tmux"};
 
 constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
@@ -46,7 +72,7 @@ void give_back() noexcept
     if (given_back || tty < 0)
         return;
     given_back = 1;
-    write_all(tty, key_reports_off, sizeof key_reports_off - 1);
+    write_all(tty, undo.data(), undo.size());
     tcsetattr(tty, TCSANOW, &found_settings);
 }
 
@@ -87,6 +113,156 @@ extern "C" int collect(int c)
     return c;
 }
 
+// TERM names the family: it is the family's name, or that name and a dash and more.
+bool of_family(std::string_view term, std::string_view family)
+{
+    return term.starts_with(family) && (term.size() == family.size() || term[family.size()] == '-');
+}
+
+template <std::size_t N>
+bool of_families(std::string_view term, const std::string_view (&families)[N])
+{
+    for (std::string_view f : families)
+        if (of_family(term, f))
+            return true;
+    return false;
+}
+
+// What a terminal answered to the queries.
+struct answers {
+    bool primary = false;
+    bool secondary = false;
+    unsigned long type = 0; // secondary: the terminal's type number
+    std::string version;    // XTVERSION: its name and version
+    bool key_flags = false; // the kitty protocol's flags query was answered
+    long mode_1036 = -1, mode_1039 = -1; // DECRQM: the state, -1 when not answered
+};
+
+void take(const terminal_answer& a, answers& got)
+{
+    switch (a.kind) {
+    case answer_kind::primary:
+        got.primary = true;
+        break;
+    case answer_kind::secondary:
+        got.secondary = true;
+        got.type = a.first;
+        break;
+    case answer_kind::version:
+        got.version = a.text;
+        break;
+    case answer_kind::key_flags:
+        got.key_flags = true;
+        break;
+    case answer_kind::mode:
+        if (a.first == 1036)
+            got.mode_1036 = static_cast<long>(a.second);
+        else if (a.first == 1039)
+            got.mode_1039 = static_cast<long>(a.second);
+        break;
+    case answer_kind::none:
+    case answer_kind::need_more:
+        break;
+    }
+}
+
+// Sends the queries and reads the answers until the one to primary device attributes is in or
+// the wait is over. Whatever else comes is kept, in order, as keys typed ahead.
+answers ask()
+{
+    using clock = std::chrono::steady_clock;
+    terminal_write(queries);
+    const auto deadline = clock::now() + answer_wait;
+    answers got;
+    std::string in;
+    bool timed_out = false;
+    while (!got.primary) {
+        while (!in.empty() && !got.primary) {
+            const terminal_answer a = read_answer(in, timed_out);
+            if (a.kind == answer_kind::need_more)
+                break;
+            if (a.kind == answer_kind::none) {
+                typed_ahead += in[0];
+                in.erase(0, 1);
+                continue;
+            }
+            take(a, got);
+            in.erase(0, a.used);
+        }
+        if (got.primary || timed_out)
+            break;
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now()).count();
+        pollfd p{tty, POLLIN, 0};
+        const int ready = left > 0 ? ::poll(&p, 1, static_cast<int>(left)) : 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        char chunk[256];
+        const ssize_t n = ready > 0 ? ::read(tty, chunk, sizeof chunk) : 0;
+        if (n > 0)
+            in.append(chunk, static_cast<std::size_t>(n));
+        else if (!(n < 0 && (errno == EINTR || errno == EAGAIN)))
+            timed_out = true; // the wait is over, or the terminal gone: the keyboard sees to that
+    }
+    typed_ahead += in;
+    return got;
+}
+
+// The mode requests for the terminal that TERM names, and what gives them back: written to
+// the terminal and kept in undo.
+std::string mode_requests(std::string_view term)
+{
+    std::string on, off;
+    const bool queried = !of_families(term, plain_families) && !term.empty() &&
+                         ((described && tigetflag(const_cast<char*>("XT")) > 0) ||
+                          of_families(term, query_families));
+    if (queried) {
+        const answers got = ask();
+        const bool xterm = got.version.starts_with("XTerm(") ||
+                           (got.version.empty() && got.secondary && got.type == 41);
+        const bool mlterm = got.version.starts_with("mlterm") ||
+                            (got.version.empty() && got.secondary && got.type == 24);
+        if (got.key_flags) {
+            on += kitty_on;
+            off.insert(0, kitty_off);
+        } else if (xterm || mlterm) {
+            on += other_keys_on;
+            off.insert(0, other_keys_off);
+            const bool erase_is_del = found_settings.c_cc[VERASE] == 0x7f ||
+                                      terminal_capability("kbs") == "\x7f";
+            forms.bs_is_ctrl_backspace = erase_is_del;
+        }
+        // Alt as an ESC prefix: mode 1036, or 1039 where the terminal knows only that one; set
+        // where it is off, and off where the terminal does not say and is known to have it off.
+        long meta = got.mode_1036;
+        const char* mode = "1036";
+        if (meta == 0 && got.mode_1039 >= 0) {
+            meta = got.mode_1039;
+            mode = "1039";
+        }
+        if (meta == 2 || (meta < 0 && (xterm || mlterm))) {
+            on += std::string("\x1b[?") + mode + "h";
+            off.insert(0, std::string("\x1b[?") + mode + "l");
+        }
+    }
+    const std::string smkx = terminal_capability("smkx");
+    if (!smkx.empty()) {
+        on += smkx;
+        off.insert(0, terminal_capability("rmkx"));
+    }
+    forms.st = of_family(term, "st");
+
+    // The signal handler reads undo: it changes only while they are held off.
+    sigset_t ending, old;
+    sigemptyset(&ending);
+    for (int sig : ending_signals)
+        sigaddset(&ending, sig);
+    sigprocmask(SIG_BLOCK, &ending, &old);
+    undo = off;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    return on;
+}
+
 } // namespace
 
 bool open_terminal()
@@ -113,8 +289,19 @@ bool open_terminal()
     settings.c_cc[VTIME] = 0;
     given_back = 0;
     tcsetattr(fd, TCSANOW, &settings);
-    terminal_write(key_reports_on);
+    const char* term = std::getenv("TERM");
+    terminal_write(mode_requests(term ? term : ""));
     return true;
+}
+
+key_forms terminal_key_forms()
+{
+    return forms;
+}
+
+std::string terminal_typed_ahead()
+{
+    return std::exchange(typed_ahead, {});
 }
 
 int terminal_fd()

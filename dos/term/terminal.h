@@ -2,6 +2,8 @@
 // into the mode that reads single keystrokes, and always given back as it was found.
 #pragma once
 
+#include "term/keydecode.h"
+
 #include <string>
 #include <string_view>
 
@@ -9,12 +11,30 @@ namespace dos {
 
 // Opens the controlling terminal (/dev/tty) and its description (terminfo, after TERM), and
 // switches it to reading single keystrokes: no echo, no line editing, no signals or flow control
-// from control keys, which are keys like any other. Asks the terminal for unambiguous key
-// reports (the kitty keyboard protocol's disambiguate flag; terminals without it ignore the
-// request). From then on the terminal is given back its settings and its key report mode at the
-// end of the program: when main returns, on exit, and when SIGTERM, SIGHUP, SIGINT or SIGQUIT
-// ends it. False when there is no terminal to open.
+// from control keys, which are keys like any other. Then asks the terminal for its most precise
+// key reports, where it is known to have them:
+// - a terminal that TERM or its description shows to be xterm-compatible is first asked what it
+//   is (secondary device attributes, XTVERSION, the kitty protocol's flags, the state of the
+//   modes 1036 and 1039), each query answered or not within a short wait, which the primary
+//   device attributes query at the end cuts short;
+// - one that answers the kitty flags query gets the kitty protocol's disambiguate flag;
+// - xterm and mlterm get modifyOtherKeys level 2, and Alt as an ESC prefix (mode 1036, or 1039
+//   where only that one is known) when the mode was off, or is off by default where the terminal
+//   does not tell;
+// - every terminal whose description has it is put into keypad-transmit mode (smkx).
+// The Linux console, vt100, vt52, dumb, and a TERM that is unknown or unset get no query and no
+// mode but keypad-transmit where the description has it. From then on the terminal is given
+// back its settings and every mode that was changed at the end of the program: when main
+// returns, on exit, and when SIGTERM, SIGHUP, SIGINT or SIGQUIT ends it. False when there is no
+// terminal to open.
 bool open_terminal();
+
+// What the decoder must know of how the open terminal now sends its keys.
+key_forms terminal_key_forms();
+
+// What the terminal sent while open_terminal waited for its answers that was no answer: keys
+// typed ahead, in order. Handed out once.
+std::string terminal_typed_ahead();
 
 // The open terminal's file descriptor; -1 before open_terminal succeeded.
 int terminal_fd();
