@@ -4,7 +4,10 @@
 // - it always takes between 1 and all of the bytes it has, waits for more only while the wait
 //   has not run out, and so works through any stream to its end;
 // - a decision, once made, stands: more bytes arriving behind it, or the wait running out, do
-//   not change it.
+//   not change it;
+// - all of this with st's own forms and BS as Ctrl+Backspace as well;
+// - the reader of terminal answers takes at least one and at most all of the bytes for an
+//   answer, none otherwise, and waits for more only while the wait has not run out.
 //
 // The first byte of an input says where the stream is split for the last property (its low 7
 // bits, as a share of the rest) and whether the terminal's own key strings are given (bit 7);
@@ -90,20 +93,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The whole stream, keystroke by keystroke, first as it arrives at once and the wait for
     // more never running out, then with the wait run out: every step takes bytes.
-    for (bool timed_out : {false, true}) {
-        std::string_view rest = stream;
-        while (!rest.empty()) {
-            const decoded d = decode_key(rest, timed_out, terminal);
-            check_one(rest, timed_out, d);
-            if (d.status == decode_status::need_more)
-                break; // only while the wait has not run out
-            if (!timed_out) {
-                // Made without waiting, the same decision when the wait has run out.
-                if (!same(decode_key(rest, true, terminal), d))
-                    std::abort();
+    for (const dos::key_forms forms : {dos::key_forms{}, dos::key_forms{true, true}})
+        for (bool timed_out : {false, true}) {
+            std::string_view rest = stream;
+            while (!rest.empty()) {
+                const decoded d = decode_key(rest, timed_out, terminal, forms);
+                check_one(rest, timed_out, d);
+                if (d.status == decode_status::need_more)
+                    break; // only while the wait has not run out
+                if (!timed_out) {
+                    // Made without waiting, the same decision when the wait has run out.
+                    if (!same(decode_key(rest, true, terminal, forms), d))
+                        std::abort();
+                }
+                rest.remove_prefix(d.used);
             }
-            rest.remove_prefix(d.used);
         }
+
+    for (bool timed_out : {false, true}) {
+        const dos::terminal_answer a = dos::read_answer(stream, timed_out);
+        const bool answer = a.kind != dos::answer_kind::none && a.kind != dos::answer_kind::need_more;
+        if (answer ? a.used < 1 || a.used > stream.size() : a.used != 0)
+            std::abort();
+        if (a.kind == dos::answer_kind::need_more && timed_out)
+            std::abort();
     }
 
     // The stream split in two: what the first part decides, the whole stream decides alike.
