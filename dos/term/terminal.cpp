@@ -208,48 +208,67 @@ answers ask()
     return got;
 }
 
-// The mode requests for the terminal that TERM names, and what gives them back: written to
-// the terminal and kept in undo.
+// Mode requests, and what undoes them, in the order that undoes them.
+struct requests {
+    std::string on, off;
+
+    void add(std::string_view set, std::string_view reset)
+    {
+        on += set;
+        off.insert(0, reset);
+    }
+};
+
+// Only a terminal known to parse every control sequence is asked anything: one whose
+// description has the XT flag, or a family known to answer the queries.
+bool may_be_asked(std::string_view term)
+{
+    if (term.empty() || of_families(term, plain_families))
+        return false;
+    return (described && tigetflag(const_cast<char*>("XT")) > 0) ||
+           of_families(term, query_families);
+}
+
+// The requests for precise key reports that the answers show the terminal to understand.
+requests key_report_requests(const answers& got)
+{
+    requests r;
+    const bool xterm = got.version.starts_with("XTerm(") ||
+                       (got.version.empty() && got.secondary && got.type == 41);
+    const bool mlterm = got.version.starts_with("mlterm") ||
+                        (got.version.empty() && got.secondary && got.type == 24);
+    if (got.key_flags) {
+        r.add(kitty_on, kitty_off);
+    } else if (xterm || mlterm) {
+        r.add(other_keys_on, other_keys_off);
+        // Ctrl+H now comes as a sequence of its own, so BS is what Ctrl+Backspace sends where
+        // Backspace sends DEL.
+        forms.bs_is_ctrl_backspace = found_settings.c_cc[VERASE] == 0x7f ||
+                                     terminal_capability("kbs") == "\x7f";
+    }
+    // Alt as an ESC prefix: mode 1036, or 1039 where the terminal knows only that one; set where
+    // it is off, or where the terminal does not tell and is known to have it off by default.
+    long meta = got.mode_1036;
+    std::string mode = "1036";
+    if (meta == 0 && got.mode_1039 >= 0) {
+        meta = got.mode_1039;
+        mode = "1039";
+    }
+    if (meta == 2 || (meta < 0 && (xterm || mlterm)))
+        r.add("\x1b[?" + mode + "h", "\x1b[?" + mode + "l");
+    return r;
+}
+
+// The mode requests for the terminal that TERM names: kept in undo, which gives them back, and
+// returned to be written.
 std::string mode_requests(std::string_view term)
 {
-    std::string on, off;
-    const bool queried = !of_families(term, plain_families) && !term.empty() &&
-                         ((described && tigetflag(const_cast<char*>("XT")) > 0) ||
-                          of_families(term, query_families));
-    if (queried) {
-        const answers got = ask();
-        const bool xterm = got.version.starts_with("XTerm(") ||
-                           (got.version.empty() && got.secondary && got.type == 41);
-        const bool mlterm = got.version.starts_with("mlterm") ||
-                            (got.version.empty() && got.secondary && got.type == 24);
-        if (got.key_flags) {
-            on += kitty_on;
-            off.insert(0, kitty_off);
-        } else if (xterm || mlterm) {
-            on += other_keys_on;
-            off.insert(0, other_keys_off);
-            const bool erase_is_del = found_settings.c_cc[VERASE] == 0x7f ||
-                                      terminal_capability("kbs") == "\x7f";
-            forms.bs_is_ctrl_backspace = erase_is_del;
-        }
-        // Alt as an ESC prefix: mode 1036, or 1039 where the terminal knows only that one; set
-        // where it is off, and off where the terminal does not say and is known to have it off.
-        long meta = got.mode_1036;
-        const char* mode = "1036";
-        if (meta == 0 && got.mode_1039 >= 0) {
-            meta = got.mode_1039;
-            mode = "1039";
-        }
-        if (meta == 2 || (meta < 0 && (xterm || mlterm))) {
-            on += std::string("\x1b[?") + mode + "h";
-            off.insert(0, std::string("\x1b[?") + mode + "l");
-        }
-    }
+    requests r;
+    if (may_be_asked(term))
+        r = key_report_requests(ask());
     const std::string smkx = terminal_capability("smkx");
-    if (!smkx.empty()) {
-        on += smkx;
-        off.insert(0, terminal_capability("rmkx"));
-    }
+    if (!smkx.empty())
+        r.add(smkx, terminal_capability("rmkx"));
     forms.st = of_family(term, "st");
 
     // The signal handler reads undo: it changes only while they are held off.
@@ -258,9 +277,9 @@ std::string mode_requests(std::string_view term)
     for (int sig : ending_signals)
         sigaddset(&ending, sig);
     sigprocmask(SIG_BLOCK, &ending, &old);
-    undo = off;
+    undo = r.off;
     sigprocmask(SIG_SETMASK, &old, nullptr);
-    return on;
+    return r.on;
 }
 
 } // namespace
