@@ -235,6 +235,30 @@ TEST_F(KeyProbe, ModeRequestsFollowTheTerminal)
     }
 }
 
+// BS is Ctrl+Backspace only where modifyOtherKeys is on and Backspace sends DEL, as it does on
+// the pseudo-terminal and in xterm's description.
+TEST_F(KeyProbe, BackspaceAndCtrlBackspace)
+{
+    const struct {
+        std::string what, answers;
+        std::string bs, del; // the codes recorded for BS and DEL
+    } cases[] = {
+        {"modifyOtherKeys on", xterm_answers, "0x7f", "0x08"},
+        {"not asked for", "\x1b[>65;6800;1c\x1b[?65;1;9c", "0x08", "0x08"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(dir / "keyname.def", "K_BS\nK_DEL\n");
+        kit::pty_session s(under("xterm-256color"));
+        ASSERT_TRUE(s.wait_for(queries));
+        s.type(c.answers);
+        answer(s, {{"K_BS", "\x08"}, {"K_DEL", "\x7f"}});
+        EXPECT_EQ(s.wait().status, 0);
+        EXPECT_EQ(defines(), (std::vector<std::string>{"#define K_BS\t\t\t" + c.bs,
+                                                        "#define K_DEL\t\t\t" + c.del}));
+    }
+}
+
 // A terminal that answers nothing costs the short wait and no more; one that answers only the
 // last query, primary device attributes, costs none of it. Answers that come late, and keys
 // typed among the answers, are taken for what they are.
@@ -324,6 +348,13 @@ TEST_F(KeyProbe, KeysAsTerminalsSendThem)
          {"0x3b00", "0x3e00", "0x5600", "0x5d00", "0x5e00", "0x6700", "0x6800", "0x7100",
           "0x4700", "0x4f00", "0x7700", "0x7600", "0x7300", "0x4800", "0x5300", "0x1000",
           "0x6b", "0x6c"}},
+        // st outside keypad-transmit mode, and its keypad in it
+        {"st-256color",
+         {{"DEL", "\x1b[P"}, {"INS", "\x1b[4h"}, {"C_END", "\x1b[J"}, {"S_DEL", "\x1b[2K"},
+          {"DEL_KT", "\x1b[3~"}, {"KP_8", "\x1bOx"}, {"KP_STAR", "\x1bOj"},
+          {"KP_ENT", "\x1bOM"}},
+         {"0x5300", "0x5200", "0x7500", "0x5300", "0x5300", "0x38", "0x2a", "0x0d"}},
+        {"xterm", {{"F1_XT", "\x1b[P"}}, {"0x3b00"}},
     };
     for (const auto& t : terminals) {
         SCOPED_TRACE("TERM=" + t.term);
