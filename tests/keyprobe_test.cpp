@@ -386,7 +386,8 @@ TEST_F(KeyProbe, PromptAtTopLeftOfTheClearedScreen)
         const kit::outcome o = dialogue(c.term, {{"K_A", "a"}, {"K_B", "\x1b[A"}}, &screen);
         EXPECT_EQ(o.status, 0) << o.err;
         // vt52's description names its keypad-transmit mode
-        const std::string on = c.term == "vt52" ? "\x1b=" : "", off = c.term == "vt52" ? "\x1b>" : "";
+        const bool vt52 = c.term == "vt52";
+        const std::string on = vt52 ? "\x1b=" : "", off = vt52 ? "\x1b>" : "";
         EXPECT_EQ(screen, on + c.clear + c.home + "Type K_A" + blanks + c.home + "Type K_B" +
                               blanks + off);
         EXPECT_EQ(defines(), (std::vector<std::string>{"#define K_A\t\t\t0x61",

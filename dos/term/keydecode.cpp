@@ -485,8 +485,8 @@ scan scan_key(std::string_view in, bool timed_out, const context& cx)
 
 } // namespace
 
-decoded decode_key(std::string_view input, bool timed_out, std::span<const key_string> terminal_keys,
-                   key_forms forms)
+decoded decode_key(std::string_view input, bool timed_out,
+                   std::span<const key_string> terminal_keys, key_forms forms)
 {
     if (input.empty())
         return {decode_status::need_more, 0, 0};

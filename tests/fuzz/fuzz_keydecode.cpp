@@ -112,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (bool timed_out : {false, true}) {
         const dos::terminal_answer a = dos::read_answer(stream, timed_out);
-        const bool answer = a.kind != dos::answer_kind::none && a.kind != dos::answer_kind::need_more;
+        const bool answer =
+            a.kind != dos::answer_kind::none && a.kind != dos::answer_kind::need_more;
         if (answer ? a.used < 1 || a.used > stream.size() : a.used != 0)
             std::abort();
         if (a.kind == dos::answer_kind::need_more && timed_out)
