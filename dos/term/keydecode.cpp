@@ -24,7 +24,6 @@ constexpr key_mods control_keys[32] = {
 constexpr unsigned char del_char = 0x7f;
 constexpr char esc_char = 0x1b;
 constexpr char bs_char = 0x08;
-constexpr char bel_char = 0x07;
 
 struct sequence {
     std::string_view bytes;
@@ -527,7 +526,7 @@ terminal_answer read_answer(std::string_view in, bool timed_out)
             return version_answer.starts_with(in) ? beginning() : a;
         if (!in.starts_with(version_answer))
             return a;
-        const std::size_t end = in.find_first_of("\x1b\x07", version_answer.size());
+        const std::size_t end = in.find_first_of("\x1b\x07", version_answer.size()); // ESC \ or BEL
         if (end == std::string_view::npos || (in[end] == esc_char && end + 1 == n))
             return beginning();
         if (in[end] == esc_char && in[end + 1] != '\\')
