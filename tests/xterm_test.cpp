@@ -100,8 +100,8 @@ public:
             stop(*it);
     }
 
-    // Starts argv in folder cwd with the extra environment env ("NAME=value"), its output to
-    // out (a file), keeping keep_fd open in it.
+    // Starts argv in folder cwd with the environment changed by env ("NAME=value" to set,
+    // "NAME" alone to unset), its output to out (a file), keeping keep_fd open in it.
     pid_t start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                 const std::string& cwd, const std::string& out, int keep_fd = -1)
     {
@@ -116,8 +116,12 @@ public:
         if (pid == 0) {
             if (!cwd.empty() && ::chdir(cwd.c_str()) != 0)
                 _exit(126);
-            for (const auto& e : env)
-                ::putenv(const_cast<char*>(e.c_str()));
+            for (const auto& e : env) {
+                if (e.find('=') == std::string::npos)
+                    ::unsetenv(e.c_str());
+                else
+                    ::putenv(const_cast<char*>(e.c_str()));
+            }
             const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
             const int null = ::open("/dev/null", O_RDONLY);
             if (fd < 0 || null < 0)
@@ -237,7 +241,9 @@ TEST(KeyProbeInXterm, KeysTypedOnARealXterm)
     processes running;
     const std::string display = start_display(running, dir);
     ASSERT_NE(display, "") << "Xvfb did not start: " << kit::read_file(dir / "xvfb.log");
-    const std::vector<std::string> env = {"DISPLAY=" + display, "HOME=" + dir.path().string()};
+    // xterm's own defaults: no resources of the user's (HOME is the test's folder).
+    const std::vector<std::string> env = {"DISPLAY=" + display, "HOME=" + dir.path().string(),
+                                          "XENVIRONMENT", "XAPPLRESDIR", "XUSERFILESEARCHPATH"};
     const std::string out = (dir / "tools.log").string();
 
     // xterm in its default settings, its log showing what keyprobe writes to it.
