@@ -60,7 +60,7 @@ enum class answer_kind {
     need_more,  // input is the beginning of an answer: wait for the rest
     primary,    // primary device attributes, ESC [ ? ... c
     secondary,  // secondary device attributes, ESC [ > type ; version ; ... c
-    version,    // XTVERSION, ESC P > | name and version ESC \ .
+    version,    // XTVERSION, ESC P > | name and version ESC \ (or BEL)
     key_flags,  // the kitty keyboard protocol's flags, ESC [ ? flags u
     mode,       // a DEC private mode's state (DECRQM), ESC [ ? mode ; state $ y
 };
@@ -68,7 +68,8 @@ enum class answer_kind {
 struct terminal_answer {
     answer_kind kind = answer_kind::none;
     std::size_t used = 0;     // the bytes of the answer, for the kinds that are answers
-    unsigned long first = 0;  // secondary: the terminal type; key_flags: the flags; mode: the mode
+    unsigned long first = 0;  // primary: the conformance level; secondary: the terminal type;
+                              // key_flags: the flags; mode: the mode
     unsigned long second = 0; // mode: its state (0 unknown mode, 1 set, 2 reset, 3 and 4 fixed)
     std::string text;         // version: the terminal's name and version
 };
