@@ -4,7 +4,10 @@
 //   pixsrc [-i | -s] ... [input-file [bitmap-name]]
 //
 // The drawing is read line by line and each row is written as soon as it is packed, so memory
-// grows with the width of a drawing and never with its height.
+// grows with the width of a drawing and never with its height: the header line is only
+// counted and scanned for the hot spot, a row keeps no more characters than its values take,
+// and the text of a row goes out in stretches of bounded size.
+#include "decimal.h"
 #include "filename.h"
 #include "output.h"
 #include "textfile.h"
@@ -15,9 +18,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <exception>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -82,65 +85,116 @@ std::string output_path(const std::string& name)
     return "bitmap/" + name + ".c";
 }
 
-// The length of a line as a C string sees it: up to its first NUL byte, if any. The text of a
-// line ends there for the converter, as it does for a line read with fgets and measured with
-// strlen.
-std::size_t text_length(const std::string& line)
+// The header line, read without being stored: the length of its text (up to its first NUL,
+// as a C string ends there) and the hot spot that "%d %d" reads at its start.
+struct header {
+    std::uint64_t width = 0; // the length of the text less its line feed
+    bool hot_p = false;      // both numbers read
+    std::int16_t hot_x = 0, hot_y = 0;
+};
+
+// Reads the header line; false when the input holds no line at all.
+bool read_header(dos::text_file& f, header& h)
 {
-    const void* nul = std::memchr(line.data(), '\0', line.size());
-    return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - line.data()) : line.size();
+    dos::decimal_scan x, y;
+    int scanning = 0; // 0: x, 1: y, 2: done
+    std::uint64_t length = 0;
+    bool got = false, nul_p = false, line_feed_p = false;
+    std::string_view piece;
+    while (f.next_piece(piece)) {
+        got = true;
+        line_feed_p = piece.back() == '\n';
+        if (!nul_p) {
+            std::string_view text = piece;
+            if (const void* nul = std::memchr(piece.data(), '\0', piece.size())) {
+                text = piece.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - piece.data()));
+                nul_p = true;
+            }
+            length += text.size();
+            for (std::size_t i = 0; scanning < 2 && i < text.size();) {
+                if ((scanning == 0 ? x : y).take(text[i])) {
+                    ++i;
+                    continue;
+                }
+                // The number ended before this character: the second one starts at it, or
+                // there is no hot spot to read.
+                scanning = scanning == 0 && x.read() ? 1 : 2;
+            }
+        }
+        if (line_feed_p)
+            break;
+    }
+    if (!got)
+        return false;
+    // The text ends with the line feed unless a NUL came first.
+    h.width = length - (line_feed_p && !nul_p);
+    h.hot_p = x.read() && y.read();
+    h.hot_x = x.value();
+    h.hot_y = y.value();
+    return true;
 }
 
-// Packs each row and collects its text in a large buffer, handed to the output stream in big
-// writes. The text is exactly what "0x%02x," / "0x%04x," and the row end ",\n  " give. Only
+// Packs each row and collects its text in a buffer of fixed size, handed to the output stream
+// in big writes. The text is exactly what "0x%02x," / "0x%04x," and the row end ",\n  " give.
+// A row goes in stretches of at most a block of pairs, each with its room checked once, so a
+// row of any width passes through the same buffer (an ordinary row is a single stretch). Only
 // the part of the buffer written to is ever read, so it is not cleared first.
 class row_writer {
 public:
     // n_values: the values of one row, bytes or (words_p) words.
-    row_writer(std::FILE* g, bool words_p, std::size_t n_values)
-        : g_(g), words_p_(words_p), n_packed_(words_p ? 2 * n_values : n_values),
-          row_max_((words_p ? 7 : 5) * n_values + 3), size_(std::max<std::size_t>(row_max_ + slack, 1 << 20)),
-          buf_(new char[size_]), bytes_(n_packed_)
+    row_writer(std::FILE* g, bool words_p, std::uint64_t n_values)
+        : g_(g), words_p_(words_p), n_packed_(words_p ? 2 * n_values : n_values), buf_(new char[size])
     {
     }
 
-    // Packs the pixels of one row into n_packed_ bytes and writes them: pixel k ('*' at text[k])
-    // is bit 7 - k % 8 of byte k / 8; every other character is a clear pixel. The text of the
-    // row ends at its first NUL, if any, as text_length() has it. Characters beyond the packed
-    // bytes would land only in bytes that are never written, so they are not looked at (nor is
-    // a NUL there). Each pair of bytes is written as soon as it is packed; only the last few
-    // bytes of a row go through bytes_.
+    // The characters of a row that its values take: 8 for each packed byte. The rest of a row
+    // never shows.
+    std::uint64_t chars_used() const { return 8 * n_packed_; }
+
+    // Packs the pixels of one row and writes them: pixel k ('*' at text[k]) is bit 7 - k % 8 of
+    // byte k / 8; every other character is a clear pixel. The text of the row ends at its first
+    // NUL, if any. Characters beyond the packed bytes would land only in bytes that are never
+    // written, so they are not looked at (nor is a NUL there). Each pair of bytes is written as
+    // soon as it is packed.
     void put_row(const char* text, std::size_t len)
     {
-        char* p = room(row_max_);
-        const std::size_t n_chars = std::min(len, n_packed_ * 8);
-        std::size_t k = 0;
+        std::size_t n_chars = static_cast<std::size_t>(std::min<std::uint64_t>(len, chars_used()));
+        const std::uint64_t n_pairs = n_packed_ / 2;
+        std::uint64_t done = 0; // pairs written
+        std::size_t k = 0;      // characters packed
+        char* p;
+        do {
+            const std::uint64_t end = done + std::min(n_pairs - done, block);
+            p = room(std::min(n_pairs - done, block) * 10 + 8);
 #if defined(__SSE2__)
-        // Sixteen characters, two bytes, at a time, as long as no NUL is among them: compare
-        // with '*', gather one bit per character, and turn each half of the mask round so that
-        // the leftmost pixel is the byte's high bit.
-        const __m128i star = _mm_set1_epi8('*'), nul = _mm_setzero_si128();
-        for (; k + 16 <= n_chars; k += 16) {
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi8(c, nul)) != 0)
-                break;
-            const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, star)));
-            p = put_pair(p, reversed[m & 0xff], reversed[m >> 8]);
-        }
+            // Sixteen characters, two bytes, at a time, as long as no NUL is among them: compare
+            // with '*', gather one bit per character, and turn each half of the mask round so
+            // that the leftmost pixel is the byte's high bit. A NUL ends the text there.
+            const __m128i star = _mm_set1_epi8('*'), nul = _mm_setzero_si128();
+            for (; done < end && k + 16 <= n_chars; ++done, k += 16) {
+                const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
+                if (const int z = _mm_movemask_epi8(_mm_cmpeq_epi8(c, nul))) {
+                    n_chars = k + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(z)));
+                    break;
+                }
+                const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, star)));
+                p = put_pair(p, reversed[m & 0xff], reversed[m >> 8]);
+            }
 #endif
-        // The rest one by one, from the first byte not yet written: up to the end of the text,
-        // and clear beyond it.
-        const std::size_t first = k / 8;
-        std::fill(bytes_.begin() + static_cast<std::ptrdiff_t>(first), bytes_.end(), 0);
-        for (; k < n_chars && text[k] != '\0'; ++k)
-            if (text[k] == '*')
-                bytes_[k / 8] |= static_cast<unsigned char>(0x80u >> (k % 8));
-        std::size_t i = first;
-        for (; i + 2 <= n_packed_; i += 2)
-            p = put_pair(p, bytes_[i], bytes_[i + 1]);
-        if (i < n_packed_) // an odd number of bytes, in the byte form only
-            p = put_byte(p, bytes_[i]);
-        end_row(p);
+            // The rest of the text one character at a time, then clear pairs beyond it.
+            for (; done < end && k < n_chars; ++done, k += 16) {
+                const unsigned char left = pack(text, k, n_chars); // may find the end first
+                const unsigned char right = pack(text, k + 8, n_chars);
+                p = put_pair(p, left, right);
+            }
+            for (; done < end; ++done)
+                p = put_pair(p, 0, 0);
+            used_ = static_cast<std::size_t>(p - buf_.get());
+        } while (done < n_pairs);
+        if (n_packed_ % 2 != 0) // an odd number of bytes, in the byte form only
+            p = put_byte(p, k < n_chars ? pack(text, k, n_chars) : 0);
+        std::memcpy(p, "\n  ", 3);
+        used_ = static_cast<std::size_t>(p + 3 - buf_.get());
     }
 
     // Hands everything collected so far to the stream; a failure shows in its error flag.
@@ -152,13 +206,29 @@ public:
     }
 
 private:
-    static constexpr std::size_t slack = 8; // the padding of the last 8-byte copy of a row
+    static constexpr std::size_t size = 1 << 20;
+    static constexpr std::uint64_t block = 16384; // pairs of one stretch: 160 kB of text at most
+    static constexpr std::size_t slack = 8;       // the padding of the last 8-byte copy
 
-    char* room(std::size_t n)
+    char* room(std::uint64_t n)
     {
-        if (used_ + n + slack > size_)
+        if (used_ + n + slack > size)
             flush();
         return buf_.get() + used_;
+    }
+
+    // The byte of the 8 characters from text[k], as far as the text goes (up to n_chars, which
+    // a NUL among them cuts short).
+    static unsigned char pack(const char* text, std::size_t k, std::size_t& n_chars)
+    {
+        unsigned b = 0;
+        for (std::size_t j = k; j < k + 8 && j < n_chars; ++j) {
+            if (text[j] == '\0')
+                n_chars = j;
+            else if (text[j] == '*')
+                b |= 0x80u >> (j - k);
+        }
+        return static_cast<unsigned char>(b);
     }
 
     // "0x%02x," for b at p; returns the end of the text.
@@ -181,19 +251,10 @@ private:
         return p + 7;
     }
 
-    void end_row(char* p)
-    {
-        std::memcpy(p, "\n  ", 3);
-        used_ = static_cast<std::size_t>(p + 3 - buf_.get());
-    }
-
     std::FILE* g_;
     bool words_p_;
-    std::size_t n_packed_;   // the bytes packed per row: those written, two per word
-    std::size_t row_max_;    // the longest text of one row
-    std::size_t size_;
+    std::uint64_t n_packed_; // the bytes packed per row: those written, two per word
     std::unique_ptr<char[]> buf_;
-    std::vector<unsigned char> bytes_; // the last bytes of a row, packed one pixel at a time
     std::size_t used_ = 0;
 };
 
@@ -229,10 +290,10 @@ int main(int argc, char** argv)
         f = std::make_unique<dos::text_file>(stdin);
     }
 
-    // 3. Header line. An input with no line at all is empty (a read failure before the first
-    // line counts as that too).
-    std::string buf;
-    if (!f->gets(buf)) {
+    // 3. Header line, counted and scanned for the hot spot. An input with no line at all is
+    // empty (a read failure before the first line counts as that too).
+    header h;
+    if (!read_header(*f, h)) {
         std::fprintf(stderr, "empty input\n");
         return 1;
     }
@@ -247,37 +308,43 @@ int main(int argc, char** argv)
 
     // 5. Opening text. The hot spot is a pair of the target's 16-bit ints.
     std::fprintf(g, "/* bitmap */\n");
-    int x = 0, y = 0;
-    if (std::sscanf(buf.c_str(), "%d %d", &x, &y) == 2) {
-        const std::int16_t hot_x = static_cast<std::int16_t>(x), hot_y = static_cast<std::int16_t>(y);
-        std::fprintf(g, "#define %s_hot_x %d\n#define %s_hot_y %d\n", name.c_str(), hot_x, name.c_str(), hot_y);
-    }
+    if (h.hot_p)
+        std::fprintf(g, "#define %s_hot_x %d\n#define %s_hot_y %d\n", name.c_str(), h.hot_x, name.c_str(), h.hot_y);
     const char* element = integer_p ? "" : " char";
     if (standard_p)
         std::fprintf(g, "#ifdef EXTERN_BITMAP_DECL\nextern unsigned%s %s_bits[];\n#else\n", element, name.c_str());
     std::fprintf(g, "%sunsigned%s %s_bits[] = {\n  ", standard_p ? "" : "static ", element, name.c_str());
 
-    // 6. Width: the header line's length without its line feed. A header line without one (an
-    // input of that line alone) counts whole; width and height are counted in full, beyond
-    // the target's 16 bits.
-    const std::size_t header_length = text_length(buf);
-    const int width = static_cast<int>(header_length) - (header_length > 0 && buf[header_length - 1] == '\n');
-    const std::size_t n_bytes_in_line = (static_cast<std::size_t>(width) + 7) / 8;
-    int height = 0;
+    // 6. Width: the header line's length without its line feed (a header line without one, an
+    // input of that line alone, counts whole). Width and height are counted in 64 bits on every
+    // host, beyond the target's 16.
+    const unsigned long long width = h.width;
+    const std::uint64_t n_bytes_in_line = (width + 7) / 8;
+    unsigned long long height = 0;
 
     // Values per row: the byte form writes every byte the width covers; with a width of 0 it
     // writes the row's first byte, as the word form writes its first word, and never reads
     // outside the row. The word form writes ceil(n_bytes_in_line / 2) words, at least one.
-    // Only the bytes written are packed.
-    const std::size_t n_values = integer_p ? std::max<std::size_t>(1, (n_bytes_in_line + 1) / 2)
-                                           : std::max<std::size_t>(1, n_bytes_in_line);
+    // Only the bytes written are packed, and only the characters they take are kept of a row.
+    const std::uint64_t n_values = integer_p ? std::max<std::uint64_t>(1, (n_bytes_in_line + 1) / 2)
+                                             : std::max<std::uint64_t>(1, n_bytes_in_line);
     row_writer rows(g, integer_p != 0, n_values);
+    const std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(rows.chars_used(), SIZE_MAX));
 
     // 7. Rows, up to the end of the input or a line beginning with NUL. A read error is not
-    // the end of the drawing: it ends the run with a message and status 1.
+    // the end of the drawing: it ends the run with a message and status 1, and so does a row
+    // too wide for the memory of the host.
     std::string_view row; // the line in the reader's buffer, not copied
     for (;;) {
-        if (!f->next(row)) {
+        bool got;
+        try {
+            got = f->next(row, keep);
+        } catch (const std::exception&) { // std::bad_alloc, or std::length_error past a string's reach
+            rows.flush();
+            std::fprintf(stderr, "can't hold a row of %llu pixels\n", width);
+            return 1;
+        }
+        if (!got) {
             if (f->error()) {
                 rows.flush();
                 std::fprintf(stderr, "can't read %s\n", input_name);
@@ -294,7 +361,7 @@ int main(int argc, char** argv)
 
     // 8. Closing text. A write that failed on the way (an early flush to a full disk) leaves
     // the stream's error flag set even when the close succeeds: either failure gives 255.
-    std::fprintf(g, "};\n%s#define %s_width %d\n#define %s_height %d\n", standard_p ? "#endif\n" : "",
+    std::fprintf(g, "};\n%s#define %s_width %llu\n#define %s_height %llu\n", standard_p ? "#endif\n" : "",
                  name.c_str(), width, name.c_str(), height);
     if (!dos::close_output(g))
         return 255;

@@ -5,6 +5,7 @@
 // Reproducible builds: when SOURCE_DATE_EPOCH is set, its value (a non-negative decimal
 // number of seconds since 1970) stands for the time of the run and the date is given in UTC,
 // so that the same sources give the same version.c on every machine.
+#include "decimal.h"
 #include "output.h"
 
 #include <charconv>
@@ -64,14 +65,13 @@ char* dtg()
 
 int main(int argc, char** argv)
 {
-    // The numbers are the target's 16-bit int: a value read beyond that range keeps its
-    // low 16 bits, as the conversion stores it there. Text that is no number leaves 0.
+    // The numbers are read as "%d" reads them into the target's 16-bit int: a number beyond
+    // that range keeps its low 16 bits. Text that is no number leaves 0.
     std::int16_t major = 0, minor = 0;
-    int value;
-    if (argc > 1 && std::sscanf(argv[1], "%d", &value) == 1)
-        major = std::int16_t(value);
-    if (argc > 2 && std::sscanf(argv[2], "%d", &value) == 1)
-        minor = std::int16_t(value);
+    if (argc > 1)
+        dos::read_decimal(argv[1], major);
+    if (argc > 2)
+        dos::read_decimal(argv[2], minor);
 
     if (!read_source_date_epoch()) {
         std::fputs("SOURCE_DATE_EPOCH must be a non-negative decimal number of seconds\n",

@@ -246,9 +246,8 @@ TEST_F(BadDrawing, EmptyInputsAndArguments)
 
 TEST_F(BadDrawing, HugeHotSpotNumbersKeepTheirLow16Bits)
 {
-    // The hot spot is read with "%d" and kept, as on the target, in a 16-bit int: a number
-    // beyond it keeps its low 16 bits. Beyond even the host's long the conversion stops at the
-    // long's limit, whose low 16 bits are those of -1 (upwards) and 0 (downwards).
+    // The hot spot is read as "%d" reads it and kept, as on the target, in a 16-bit int: the
+    // low 16 bits of the number as written, whatever its size, on every host.
     struct {
         std::string numbers;
         std::string hot;
@@ -258,7 +257,8 @@ TEST_F(BadDrawing, HugeHotSpotNumbersKeepTheirLow16Bits)
         {"65543 -65536", "7 0"},
         {"2147483648 4294967297", "0 1"},
         {"-2147483649 -4294967296", "-1 0"},
-        {"99999999999999999999 -99999999999999999999", "-1 0"},
+        {"99999999999999999999 -99999999999999999999", "-1 1"},
+        {"12345678901234567890123 -12345678901234567890123", "17611 -17611"},
         {"9223372036854775807 -9223372036854775808", "-1 0"},
         {"0000000000000000000000000000000012 +000000000000000000000000000000000034", "12 34"},
     };
@@ -334,19 +334,19 @@ TEST(BadInput, PixrulesBitmapThatIsNoDirectory)
 
 TEST(BadInput, StampgenNumbersBeyond16BitsAndOddArguments)
 {
-    // As for the hot spot: "%d" into the target's 16-bit int keeps the low 16 bits, and beyond
-    // the host's long the conversion stops at its limit. Empty and binary arguments are no
-    // numbers: 0.
+    // As for the hot spot: the low 16 bits of the number as written, whatever its size. Empty
+    // and binary arguments are no numbers: 0.
     struct {
         V args;
         std::string version;
     } cases[] = {
         {{"65536", "98303"}, "0.32767"},
         {{"4294967297", "-4294967297"}, "1.-1"},
-        {{"99999999999999999999", "-99999999999999999999"}, "-1.0"},
+        {{"99999999999999999999", "-99999999999999999999"}, "-1.1"},
+        {{"12345678901234567890123", "-12345678901234567890123"}, "17611.-17611"},
         {{"", ""}, "0.0"},
         {{"\xff\x01", "\t"}, "0.0"},
-        {{std::string(100'000, '7')}, "-1.0"},
+        {{std::string(100'000, '7')}, "7281.0"},
     };
     for (const auto& c : cases) {
         kit::temp_dir dir;

@@ -1,9 +1,11 @@
-// The DOS layer: text-mode reading and the directory search.
+// The DOS layer: text-mode reading, decimal numbers and the directory search.
+#include "decimal.h"
 #include "findfile.h"
 #include "textfile.h"
 #include "harness.h"
 
 #include <algorithm>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -94,6 +96,48 @@ TEST(TextFile, ReadErrorIsReportedNotTakenForEnd)
     EXPECT_FALSE(t.gets(line));
     EXPECT_TRUE(t.error());
     std::fclose(f);
+}
+
+TEST(Decimal, ReadsAsPercentDWithTheLow16BitsOfTheNumberAsWritten)
+{
+    const std::optional<std::int16_t> none;
+    struct {
+        const char* text;
+        std::optional<std::int16_t> value;
+    } cases[] = {
+        {"0", 0},
+        {"32767", 32767},
+        {"-32768", -32768},
+        {"40000", -25536},
+        {"-40000", 25536},
+        {"65535", -1},
+        {"2147483648", 0},                         // beyond a 32-bit int: no saturation
+        {"4294967297", 1},
+        {"-2147483649", -1},
+        {"123456789012345678901234567890", 2770},  // beyond any host's long
+        {"-98765432109876543210", -32490},
+        {"00000000000000000000000000007", 7},
+        {" \t\n\v\f\r12", 12},                      // white space before it, of every kind
+        {"+5", 5},
+        {"-0", 0},
+        {"12abc", 12},                             // the number ends at the first non-digit
+        {"0x10", 0},
+        {"1 2", 1},
+        {"", none},
+        {"   ", none},
+        {"abc", none},
+        {"+", none},
+        {"-", none},
+        {"+-5", none},
+        {"- 5", none},                             // no blank after the sign
+        {".5", none},
+    };
+    for (const auto& c : cases) {
+        std::int16_t value = 99;
+        const bool read = dos::read_decimal(c.text, value);
+        EXPECT_EQ(read, c.value.has_value()) << c.text;
+        EXPECT_EQ(value, c.value.value_or(99)) << c.text; // left alone without a number
+    }
 }
 
 V find_all(const std::string& pattern)
