@@ -1,5 +1,6 @@
 #include "findfile.h"
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -19,16 +20,28 @@ struct ffblk::search {
 
 namespace {
 
-bool ordinary_file(DIR* dir, const dirent* e)
+// Whether the entry e of dir is an ordinary file: 1 when it is, 0 when not, -1 when that cannot
+// be told (errno says why). A link that leads nowhere, or round in a loop, is no file.
+int ordinary_file(DIR* dir, const dirent* e)
 {
     if (e->d_name[0] == '.')
-        return false;
+        return 0;
     if (e->d_type == DT_REG)
-        return true;
+        return 1;
     if (e->d_type != DT_UNKNOWN && e->d_type != DT_LNK)
-        return false;
+        return 0;
     struct stat st;
-    return fstatat(dirfd(dir), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+    if (fstatat(dirfd(dir), e->d_name, &st, 0) == 0)
+        return S_ISREG(st.st_mode);
+    return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? 0 : -1;
+}
+
+// Ends the search of fb, with the reason it ended.
+int end_search(ffblk* fb, int error)
+{
+    fb->state.reset();
+    fb->error = error;
+    return -1;
 }
 
 } // namespace
@@ -38,14 +51,21 @@ int findnext(ffblk* fb)
     ffblk::search* s = fb->state.get();
     if (!s || !s->dir)
         return -1;
-    while (const dirent* e = readdir(s->dir)) {
-        if (fnmatch(s->mask.c_str(), e->d_name, FNM_CASEFOLD) == 0 && ordinary_file(s->dir, e)) {
+    for (;;) {
+        errno = 0; // readdir tells the end from a failure only by it
+        const dirent* e = readdir(s->dir);
+        if (!e)
+            return end_search(fb, errno);
+        if (fnmatch(s->mask.c_str(), e->d_name, FNM_CASEFOLD) != 0)
+            continue;
+        const int file = ordinary_file(s->dir, e);
+        if (file < 0)
+            return end_search(fb, errno);
+        if (file) {
             fb->ff_name = e->d_name;
             return 0;
         }
     }
-    fb->state.reset();
-    return -1;
 }
 
 int findfirst(const char* pattern, ffblk* fb, int /*attrib*/)
@@ -57,9 +77,12 @@ int findfirst(const char* pattern, ffblk* fb, int /*attrib*/)
                                                        : p.substr(0, sep);
     auto s = std::make_shared<ffblk::search>();
     s->mask = sep == std::string::npos ? p : p.substr(sep + 1);
-    s->dir = opendir(dir.c_str());
-    fb->state = s;
     fb->ff_name.clear();
+    fb->error = 0;
+    s->dir = opendir(dir.c_str());
+    if (!s->dir)
+        return end_search(fb, errno == ENOENT || errno == ENOTDIR ? 0 : errno);
+    fb->state = s;
     return findnext(fb);
 }
 

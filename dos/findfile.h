@@ -10,6 +10,11 @@ namespace dos {
 struct ffblk {
     std::string ff_name; // the name of the entry last found, without its directory
 
+    // Why the last call returned -1: 0 when no (more) entries match, a directory that does not
+    // exist (or is no directory) included; otherwise the errno value of the failure, the
+    // directory could not be opened or read (EACCES, EIO, ...). A failure ends the search.
+    int error = 0;
+
     // The search in progress.
     struct search;
     std::shared_ptr<search> state;
@@ -19,10 +24,12 @@ struct ffblk {
 // and a name mask of '*' and '?' wildcards compared without regard to case. Only ordinary files
 // are found: no directories, devices or hidden entries (names beginning with '.'); attrib is
 // accepted for the DOS interface and ordinary files are all it asks for. Returns 0 and fills
-// fb with the first entry found, or -1 when there is none (a missing directory included).
+// fb with the first entry found, or -1 when there is none (a missing directory included) or the
+// directory cannot be read; fb->error tells which.
 int findfirst(const char* pattern, ffblk* fb, int attrib);
 
-// Fills fb with the next matching entry and returns 0, or returns -1 when there are no more.
+// Fills fb with the next matching entry and returns 0, or returns -1 when there are no more or
+// the directory cannot be read further; fb->error tells which.
 int findnext(ffblk* fb);
 
 } // namespace dos

@@ -1,7 +1,10 @@
 // pixrules: writes bitmap.dep, the make rules that tie each C file pixsrc generates to the
 // drawing in the directory bitmap that it comes from, in three groups by the drawing's kind.
-// Arguments are ignored; nothing is written to the standard streams; the only failure is
-// status 1.
+// Arguments are ignored; nothing is written to standard output.
+//
+// The directory is read whole before bitmap.dep is touched: a drawing whose name make cannot
+// take as a name, or a directory that cannot be read, ends the run with a message on standard
+// error and status 1, and leaves bitmap.dep as it was.
 #include "filename.h"
 #include "findfile.h"
 #include "output.h"
@@ -10,11 +13,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-std::FILE* f; // bitmap.dep, open for the whole run
+std::FILE* f; // bitmap.dep, open while the rules are written
 
 // One found drawing: the base name its rule targets and the name it has on disk. The base name
 // is the bitmap name pixsrc derives from the file (dos::base_name), so every target is the file
@@ -22,6 +26,18 @@ std::FILE* f; // bitmap.dep, open for the whole run
 struct source {
     std::string base;
     std::string found;
+};
+
+// The three groups, in the order they are written: heading, extension, the drawings found.
+struct group {
+    const char* message;
+    const char* sfx;
+    std::vector<source> names;
+};
+group groups[] = {
+    {"standard bitmaps", "sbm", {}},
+    {"custom bitmaps", "bmp", {}},
+    {"cursor bitmaps", "csr", {}},
 };
 
 // Ascending by base name, byte by byte as unsigned values (a prefix first). On this host two
@@ -35,29 +51,73 @@ bool before(const source& a, const source& b)
     return std::strcmp(a.found.c_str(), b.found.c_str()) < 0;
 }
 
-// Writes one group: its heading, then one rule per drawing with the extension sfx.
-void do_files(const char* message, const char* sfx)
+// Whether make reads name as one plain file name, in a rule and in a recipe's shell alike:
+// ASCII letters and digits, '.', '_', '-', '+', ',', '@', and every byte from 0x80 on (so
+// that names in UTF-8 pass). Anything else may be make's or the shell's syntax ('$', ':', '#',
+// '%', ';', '=', a blank, a backtick, quotes, a backslash) or break the rule's line.
+bool make_can_use(const std::string& name)
+{
+    for (const char ch : name) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        std::string_view("._-+,@").find(ch) != std::string_view::npos || c >= 0x80;
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+// A name as a message shows it: a line feed, tab or carriage return as \n, \t or \r, other
+// control bytes as \xNN and a backslash as \\, so that every byte can be told from the text.
+std::string escaped(const std::string& name)
+{
+    std::string s;
+    for (const char ch : name) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '\\')
+            s += "\\\\";
+        else if (c == '\n')
+            s += "\\n";
+        else if (c == '\t')
+            s += "\\t";
+        else if (c == '\r')
+            s += "\\r";
+        else if (c < 0x20 || c == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            s += hex;
+        } else
+            s += ch;
+    }
+    return s;
+}
+
+// Finds the drawings of one group, sorted. Returns 0, or the errno value of a failure to read
+// the directory; a directory bitmap that does not exist has no drawings.
+int find_files(group& g)
 {
     // The search matches the extension without regard to case, so it finds every name whose
     // last extension is the group's (ARROW.SBM, arrow.v2.sbm); ordinary files only.
-    const std::string ptn = std::string("bitmap/*.") + sfx;
-
-    std::fprintf(f, "\n# %s\n", message);
-
-    std::vector<source> names;
+    const std::string ptn = std::string("bitmap/*.") + g.sfx;
     dos::ffblk fb;
     for (int end_p = dos::findfirst(ptn.c_str(), &fb, 0); end_p == 0; end_p = dos::findnext(&fb))
-        names.push_back({dos::base_name(fb.ff_name), fb.ff_name});
-    std::sort(names.begin(), names.end(), before);
+        g.names.push_back({dos::base_name(fb.ff_name), fb.ff_name});
+    std::sort(g.names.begin(), g.names.end(), before);
+    return fb.error;
+}
 
-    for (const source& s : names) {
+// Writes one group: its heading, then one rule per drawing.
+void do_files(const group& g)
+{
+    std::fprintf(f, "\n# %s\n", g.message);
+    for (const source& s : g.names) {
         // One tab after a base name of more than 5 characters, two otherwise, so that the
         // colons line up for names of up to 8 characters.
         const char* separator = s.base.size() > 5 ? "\t" : "\t\t";
         // The source is named <base>.<sfx> when that is its name on disk; otherwise (upper
         // case, more dots) as it stands on disk, so that make finds it on a case-sensitive host.
-        if (s.found == s.base + "." + sfx)
-            std::fprintf(f, "%s.c%s: %s.%s\n", s.base.c_str(), separator, s.base.c_str(), sfx);
+        if (s.found == s.base + "." + g.sfx)
+            std::fprintf(f, "%s.c%s: %s.%s\n", s.base.c_str(), separator, s.base.c_str(), g.sfx);
         else
             std::fprintf(f, "%s.c%s: %s\n", s.base.c_str(), separator, s.found.c_str());
     }
@@ -67,13 +127,31 @@ void do_files(const char* message, const char* sfx)
 
 int main()
 {
+    for (group& g : groups) {
+        if (const int error = find_files(g)) {
+            std::fprintf(stderr, "pixrules: can't read bitmap: %s\n", std::strerror(error));
+            return 1;
+        }
+    }
+    // Every name that make cannot use is named, then the run ends.
+    bool refused = false;
+    for (const group& g : groups) {
+        for (const source& s : g.names) {
+            if (!make_can_use(s.found)) {
+                std::fprintf(stderr, "pixrules: bitmap/%s: not a name make can use, rename it\n",
+                             escaped(s.found).c_str());
+                refused = true;
+            }
+        }
+    }
+    if (refused)
+        return 1;
+
     f = std::fopen("bitmap.dep", "w");
     if (!f)
         return 1;
-
-    do_files("standard bitmaps", "sbm");
-    do_files("custom bitmaps", "bmp");
-    do_files("cursor bitmaps", "csr");
+    for (const group& g : groups)
+        do_files(g);
 
     // A failed write or close must not pass for a complete bitmap.dep.
     if (!dos::close_output(f))

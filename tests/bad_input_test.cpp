@@ -298,28 +298,24 @@ TEST_F(BadDrawing, VeryLongLinesAndNames)
 
 // ---- pixrules --------------------------------------------------------------------------------
 
-TEST(BadInput, PixrulesOddNamesAreWrittenAsTheyStand)
+TEST(BadInput, PixrulesOddEntries)
 {
-    // Names on this host may hold any byte but '/' and NUL. Each rule takes the name as it is:
-    // only A-Z are lower-cased, and a backslash, as for pixsrc, separates a directory.
+    // A very long name is listed whole; a link that leads nowhere and a FIFO are no ordinary
+    // files (the FIFO is never opened, so there is no wait). Names make cannot use are refused
+    // (pixrules_test).
     kit::temp_dir dir;
     fs::create_directory(dir / "bitmap");
     const std::string long_base(250, 'l');
-    for (const std::string& n : {"\x01\x7f\xff.sbm"s, "a b.sbm"s, "a\\b.sbm"s, long_base + ".sbm", "new\nline.csr"s})
-        write_file(dir / "bitmap" / n, "");
-    fs::create_symlink("nowhere", dir / "bitmap/dangling.sbm"); // no ordinary file behind it
-    ASSERT_EQ(mkfifo((dir / "bitmap/pipe.bmp").c_str(), 0644), 0); // never opened, so no wait
+    write_file(dir / "bitmap" / (long_base + ".sbm"), "");
+    fs::create_symlink("nowhere", dir / "bitmap/dangling.sbm");
+    ASSERT_EQ(mkfifo((dir / "bitmap/pipe.bmp").c_str(), 0644), 0);
     const kit::outcome o = run("pixrules", dir.path());
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out + o.err, "");
-    EXPECT_EQ(read_file(dir / "bitmap.dep"), "\n# standard bitmaps\n"
-                                             "\x01\x7f\xff.c\t\t: \x01\x7f\xff.sbm\n"
-                                             "a b.c\t\t: a b.sbm\n"
-                                             "b.c\t\t: a\\b.sbm\n" +
-                                                 long_base + ".c\t: " + long_base + ".sbm\n"
+    EXPECT_EQ(read_file(dir / "bitmap.dep"), "\n# standard bitmaps\n" + long_base + ".c\t: " + long_base +
+                                                 ".sbm\n"
                                                  "\n# custom bitmaps\n"
-                                                 "\n# cursor bitmaps\n"
-                                                 "new\nline.c\t: new\nline.csr\n");
+                                                 "\n# cursor bitmaps\n");
 }
 
 TEST(BadInput, PixrulesBitmapThatIsNoDirectory)

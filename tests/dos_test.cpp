@@ -164,12 +164,23 @@ TEST(FindFile, MatchesExtensionWithoutCaseAndOnlyOrdinaryFiles)
     EXPECT_EQ(find_all((d / "*.csr").string()), V{});
 }
 
-TEST(FindFile, MissingDirectoryIsNoneFound)
+TEST(FindFile, MissingDirectoryIsNoneFoundNotAFailure)
 {
     temp_dir d;
+    write_file(d / "file", "");
+    for (const char* pattern : {"nope/*.sbm", "file/*.sbm"}) { // none there, or no directory
+        dos::ffblk fb;
+        fb.error = -1;
+        EXPECT_EQ(dos::findfirst((d / pattern).c_str(), &fb, 0), -1) << pattern;
+        EXPECT_EQ(fb.error, 0) << pattern;
+        EXPECT_EQ(dos::findnext(&fb), -1) << pattern;
+    }
+    // A search that ran to its end ended well too.
+    write_file(d / "a.sbm", "");
     dos::ffblk fb;
-    EXPECT_EQ(dos::findfirst((d / "nope/*.sbm").c_str(), &fb, 0), -1);
+    ASSERT_EQ(dos::findfirst((d / "*.sbm").c_str(), &fb, 0), 0);
     EXPECT_EQ(dos::findnext(&fb), -1);
+    EXPECT_EQ(fb.error, 0);
 }
 
 TEST(FindFile, BackslashSeparatesToo)

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <poll.h>
 #include <pty.h>
+#include <pwd.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,9 +52,28 @@ std::vector<char*> pointers(std::vector<std::string>& argv)
     return av;
 }
 
-// In the child: moves to c's folder, sets up its environment and starts the program.
-[[noreturn]] void exec_program(const command& c, const std::vector<char*>& av)
+// The user and group a command runs as when it asks to run unprivileged and the test is root.
+struct identity {
+    uid_t uid;
+    gid_t gid;
+};
+std::optional<identity> lesser_identity(const command& c)
 {
+    if (!c.unprivileged || geteuid() != 0)
+        return std::nullopt;
+    const passwd* pw = getpwnam("nobody");
+    if (!pw)
+        throw std::runtime_error("no user nobody to run as");
+    return identity{pw->pw_uid, pw->pw_gid};
+}
+
+// In the child: takes the lesser identity, moves to c's folder, sets up its environment and
+// starts the program.
+[[noreturn]] void exec_program(const command& c, const std::vector<char*>& av,
+                               const std::optional<identity>& as)
+{
+    if (as && (setgroups(0, nullptr) != 0 || setgid(as->gid) != 0 || setuid(as->uid) != 0))
+        _exit(126);
     if (!c.cwd.empty() && chdir(c.cwd.c_str()) != 0)
         _exit(126);
     for (const auto& e : c.env) {
@@ -77,6 +98,7 @@ outcome run(const command& c)
 
     std::vector<std::string> argv = argument_vector(c);
     const std::vector<char*> av = pointers(argv);
+    const std::optional<identity> as = lesser_identity(c);
 
     int in_fd = open_or_die(c.input ? in.c_str() : "/dev/null", O_RDONLY);
     int out_fd = open_or_die(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
@@ -91,7 +113,7 @@ outcome run(const command& c)
         dup2(err_fd, 2);
         if (c.new_session)
             setsid();
-        exec_program(c, av);
+        exec_program(c, av, as);
     }
     close(in_fd);
     close(out_fd);
@@ -129,6 +151,7 @@ pty_session::pty_session(const command& c)
     winsize size{};
     size.ws_row = 24;
     size.ws_col = 80;
+    const std::optional<identity> as = lesser_identity(c);
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ < 0)
         throw std::runtime_error(std::string("forkpty failed: ") + std::strerror(errno));
@@ -146,7 +169,7 @@ pty_session::pty_session(const command& c)
         dup2(in_fd, 0);
         dup2(out_fd, 1);
         dup2(err_fd, 2);
-        exec_program(c, av);
+        exec_program(c, av, as);
     }
     close(in_fd);
     close(out_fd);

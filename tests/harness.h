@@ -27,6 +27,9 @@ struct command {
     std::vector<std::string> env;          // "NAME=value" to set, "NAME" alone to unset
     std::optional<std::vector<std::string>> argv; // the whole argument vector, argv[0] included, when given
     bool new_session = false; // start it in a session of its own, with no controlling terminal
+    // Run it as the user nobody when the test runs as root (as CI does), so that file
+    // permissions hold for it; a test run by another user runs it as that user.
+    bool unprivileged = false;
 };
 
 struct outcome {

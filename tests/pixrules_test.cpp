@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -11,6 +12,7 @@ namespace {
 using kit::read_file;
 using kit::write_file;
 using V = std::vector<std::string>;
+using namespace std::string_literals;
 
 const std::string no_sources = "\n# standard bitmaps\n\n# custom bitmaps\n\n# cursor bitmaps\n";
 
@@ -143,6 +145,121 @@ TEST_F(Pixrules, OnlyOrdinaryFilesAreListed)
     fs::create_directory(dir / "bitmap/subdir.csr");
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(dep(), "\n# standard bitmaps\narrow.c\t\t: arrow.sbm\n\n# custom bitmaps\n\n# cursor bitmaps\nhand.c\t\t: hand.csr\n");
+}
+
+TEST_F(Pixrules, NamesMakeCanUseAreListedAsTheyStand)
+{
+    sources({"a-b.sbm", "x_1.sbm", "arrow.v2.sbm", "\xc3\xa9t\xc3\xa9.sbm", "a+b,c@d.sbm", "ARROW.BMP",
+             "-x.csr", "$(shell touch canary).txt", "a b"}); // the last two are no drawings
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(dep(), "\n# standard bitmaps\n"
+                     "a+b,c@d.c\t: a+b,c@d.sbm\n"
+                     "a-b.c\t\t: a-b.sbm\n"
+                     "arrow.c\t\t: arrow.v2.sbm\n"
+                     "x_1.c\t\t: x_1.sbm\n"
+                     "\xc3\xa9t\xc3\xa9.c\t\t: \xc3\xa9t\xc3\xa9.sbm\n"
+                     "\n# custom bitmaps\n"
+                     "arrow.c\t\t: ARROW.BMP\n"
+                     "\n# cursor bitmaps\n"
+                     "-x.c\t\t: -x.csr\n");
+}
+
+// Runs pixrules where it may fail: its status and what it says on standard error.
+kit::outcome run_failing(const fs::path& dir, bool unprivileged = false)
+{
+    kit::command c;
+    c.path = kit::program("pixrules");
+    c.cwd = dir;
+    c.unprivileged = unprivileged;
+    return kit::run(c);
+}
+
+TEST(PixrulesRefuses, NamesMakeWouldTakeForSyntaxAndKeepsBitmapDep)
+{
+    // Each name beside an ordinary drawing; the message shows the name with its unprintable
+    // bytes (and a backslash) escaped.
+    struct {
+        std::string name, shown;
+    } cases[] = {
+        {"$(shell touch canary).sbm", "$(shell touch canary).sbm"},
+        {"`touch canary`.sbm", "`touch canary`.sbm"},
+        {"new\nline.csr", "new\\nline.csr"},
+        {"a b.sbm", "a b.sbm"},
+        {"a:b.sbm", "a:b.sbm"},
+        {"a#b.bmp", "a#b.bmp"},
+        {"%.sbm", "%.sbm"},
+        {"a;b.sbm", "a;b.sbm"},
+        {"a=b.sbm", "a=b.sbm"},
+        {"a\\b.sbm", "a\\\\b.sbm"},
+        {"it's.sbm", "it's.sbm"},
+        {"a\"b.sbm", "a\"b.sbm"},
+        {"a*b?.sbm", "a*b?.sbm"},
+        {"a&b|c.sbm", "a&b|c.sbm"},
+        {"a~b.sbm", "a~b.sbm"},
+        {"\t\r\x01\x7f\xff.sbm", "\\t\\r\\x01\\x7f\xff.sbm"}, // bytes from 0x80 on are shown as they are
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        kit::temp_dir dir;
+        fs::create_directory(dir / "bitmap");
+        write_file(dir / "bitmap" / "arrow.sbm", "");
+        write_file(dir / "bitmap" / c.name, "");
+        write_file(dir / "bitmap.dep", "the previous rules\n");
+        const auto before = fs::last_write_time(dir / "bitmap.dep");
+        const kit::outcome o = run_failing(dir.path());
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, "pixrules: bitmap/" + c.shown + ": not a name make can use, rename it\n");
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(read_file(dir / "bitmap.dep"), "the previous rules\n");
+        EXPECT_EQ(fs::last_write_time(dir / "bitmap.dep"), before);
+    }
+
+    // Every such drawing is named, group by group and sorted; with no bitmap.dep, none is made.
+    kit::temp_dir dir;
+    fs::create_directory(dir / "bitmap");
+    for (const char* n : {"z z.csr", "b:.sbm", "ok.bmp", "a b.sbm", "%.bmp"})
+        write_file(dir / "bitmap" / n, "");
+    const kit::outcome o = run_failing(dir.path());
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "pixrules: bitmap/a b.sbm: not a name make can use, rename it\n"
+                     "pixrules: bitmap/b:.sbm: not a name make can use, rename it\n"
+                     "pixrules: bitmap/%.bmp: not a name make can use, rename it\n"
+                     "pixrules: bitmap/z z.csr: not a name make can use, rename it\n");
+    EXPECT_FALSE(fs::exists(dir / "bitmap.dep"));
+}
+
+TEST(PixrulesRefuses, AFolderItCannotRead)
+{
+    // Run as a user the folder's permissions bind (nobody, when the test runs as root): a
+    // bitmap folder that cannot be opened or read is no empty one. The same folder readable
+    // is listed.
+    using fs::perms;
+    struct {
+        perms mode;
+        int status;
+        std::string message, dep;
+    } cases[] = {
+        {perms::owner_all | perms::group_read | perms::group_exec | perms::others_read | perms::others_exec, 0, "",
+         "\n# standard bitmaps\narrow.c\t\t: arrow.sbm\n\n# custom bitmaps\n\n# cursor bitmaps\n"},
+        {perms::none, 1, "pixrules: can't read bitmap: Permission denied\n", "the previous rules\n"},
+        {perms::owner_exec | perms::group_exec | perms::others_exec, 1, // entered, not listed
+         "pixrules: can't read bitmap: Permission denied\n", "the previous rules\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        kit::temp_dir dir;
+        fs::permissions(dir.path(), perms::all);
+        fs::create_directory(dir / "bitmap");
+        write_file(dir / "bitmap" / "arrow.sbm", "");
+        write_file(dir / "bitmap.dep", "the previous rules\n");
+        fs::permissions(dir / "bitmap.dep", perms::all);
+        fs::permissions(dir / "bitmap", c.mode);
+        const kit::outcome o = run_failing(dir.path(), true);
+        fs::permissions(dir / "bitmap", perms::owner_all);
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(o.err, c.message);
+        EXPECT_EQ(read_file(dir / "bitmap.dep"), c.dep);
+    }
 }
 
 TEST_F(Pixrules, SameFileWhateverTheDirectoryOrderAndCount)
