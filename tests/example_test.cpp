@@ -276,7 +276,7 @@ TEST_F(Example, UpToDateAfterTheBuildAndATouchedDrawingRebuildsOnlyItsFile)
     touch("bitmap/busy.sbm");
     kit::outcome n = make({"-n"});
     EXPECT_EQ(n.status, 0);
-    EXPECT_EQ(runs_of(n.out, "pixsrc"), std::vector<std::string>{KIT_BIN_DIR "/pixsrc bitmap/busy.sbm"})
+    EXPECT_EQ(runs_of(n.out, "pixsrc"), std::vector<std::string>{KIT_BIN_DIR "/pixsrc 'bitmap/busy.sbm'"})
         << n.out;
     EXPECT_NE(make({"-q"}).status, 0);
 
@@ -322,6 +322,42 @@ TEST_F(Example, AddedAndRemovedDrawingsReachTheBuildThroughBitmapDep)
     ASSERT_EQ(m.status, 0) << m.out << m.err;
     EXPECT_EQ(kit::read_file(dir() / "bitmap.dep").find("dot"), std::string::npos);
     EXPECT_EQ(show().out.find("dot:"), std::string::npos);
+}
+
+TEST_F(Example, ADrawingNamedLikeMakeSyntaxStopsTheBuildAtPixrules)
+{
+    const std::string hostile = "$(shell touch canary).sbm";
+    const std::string message = "pixrules: bitmap/" + hostile + ": not a name make can use, rename it\n";
+    // In a fresh build (make -n remakes the makefiles it includes, so it runs pixrules too)
+    // and in one that has its bitmap.dep already: make stops at pixrules, with its message,
+    // and nothing of the name is run, nor anything else.
+    kit::write_file(dir() / "bitmap" / hostile, "8 8\n*\n");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-n"}, {}}) {
+        const kit::outcome m = make(args);
+        EXPECT_NE(m.status, 0);
+        EXPECT_NE(m.err.find(message), std::string::npos) << m.err;
+        EXPECT_FALSE(fs::exists(dir() / "canary"));
+        EXPECT_FALSE(fs::exists(dir() / "bitmap.dep"));
+        EXPECT_EQ(runs_of(m.out, "pixrules").size(), 1u) << m.out;
+        EXPECT_TRUE(runs_of(m.out, "pixsrc").empty()) << m.out;
+    }
+    fs::remove(dir() / "bitmap" / hostile);
+    ASSERT_EQ(make({}).status, 0);
+    const std::string dep = kit::read_file(dir() / "bitmap.dep");
+    age_all();
+    const auto built = times(dir());
+
+    kit::write_file(dir() / "bitmap" / hostile, "8 8\n*\n");
+    const kit::outcome m = make({});
+    EXPECT_NE(m.status, 0);
+    EXPECT_NE(m.err.find(message), std::string::npos) << m.err;
+    EXPECT_FALSE(fs::exists(dir() / "canary"));
+    EXPECT_EQ(kit::read_file(dir() / "bitmap.dep"), dep);
+    for (const auto& [name, t] : times(dir())) {
+        if (name != "drawings.lst" && name != "bitmap/" + hostile) {
+            EXPECT_EQ(t, built.at(name)) << name; // nothing else made
+        }
+    }
 }
 
 TEST_F(Example, FailedGeneratorLeavesNoTargetThatLooksUpToDate)
