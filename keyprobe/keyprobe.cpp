@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -44,6 +45,30 @@ void define_name(std::FILE* out, const char* name)
         std::fputc('\t', out);
     for (; tabs < 3; ++tabs)
         std::fputc('\t', out);
+}
+
+// Reads the next name of keyname.def into name: its line without the line feed, up to a NUL,
+// where the name ends as a C string does. One name is held at a time, whole; what follows a
+// NUL is read past. False when nothing more can be read.
+bool read_name(dos::text_file& names, std::string& name)
+{
+    name.clear();
+    bool got = false, ended = false;
+    std::string_view piece;
+    while (names.next_piece(piece)) {
+        got = true;
+        const bool line_end = piece.back() == '\n';
+        if (line_end)
+            piece.remove_suffix(1);
+        if (!ended) {
+            const std::size_t nul = piece.find('\0');
+            ended = nul != std::string_view::npos;
+            name.append(piece.substr(0, nul));
+        }
+        if (line_end)
+            break;
+    }
+    return got;
 }
 
 void write_key_table(std::FILE* out)
@@ -87,9 +112,7 @@ int main(int argc, char* argv[])
     dos::console_clear();
     std::fprintf(out, header, self);
     std::string line;
-    while (names->gets(line)) {
-        if (!line.empty() && line.back() == '\n')
-            line.pop_back();
+    while (read_name(*names, line)) {
         const char* name = line.c_str();
         dos::console_goto(1, 1);
         dos::console_printf("Type %s             ", name);
