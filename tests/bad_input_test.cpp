@@ -4,6 +4,7 @@
 // terminal helper's) and never crashes.
 #include "harness.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/stat.h>
@@ -294,6 +295,37 @@ TEST_F(BadDrawing, VeryLongLinesAndNames)
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, "can't open " + long_name + ".sbm\n");
     EXPECT_TRUE(fs::is_empty(dir / "bitmap"));
+}
+
+TEST_F(BadDrawing, ARowTooWideForTheHostEndsWithAMessage)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer cannot run under a limit of the address space";
+#else
+    // Under a 20 MB limit of the address space, a drawing 30 million pixels wide whose row
+    // uses all of them: the row does not fit, and the run says so instead of aborting. The
+    // same limit holds an ordinary drawing.
+    std::ofstream(dir / "wide.sbm", std::ios::binary) << std::string(30'000'000, '.') << '\n'
+                                                      << std::string(30'000'000, '*') << '\n';
+    write_file(dir / "small.sbm", "8 8\n*\n");
+    struct {
+        std::string drawing;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"wide.sbm", 1, "can't hold a row of 30000000 pixels\n"},
+        {"small.sbm", 0, ""},
+    };
+    for (const auto& c : cases) {
+        kit::command k;
+        k.path = "/bin/sh";
+        k.args = {"-c", "ulimit -v 20000 && exec \"$@\"", "sh", kit::program("pixsrc"), c.drawing};
+        k.cwd = dir.path();
+        const kit::outcome o = kit::run(k);
+        EXPECT_EQ(o.status, c.status) << c.drawing;
+        EXPECT_EQ(o.err, c.message) << c.drawing;
+    }
+#endif
 }
 
 // ---- pixrules --------------------------------------------------------------------------------
