@@ -273,16 +273,23 @@ TEST_F(BadDrawing, HugeHotSpotNumbersKeepTheirLow16Bits)
 
 TEST_F(BadDrawing, VeryLongLinesAndNames)
 {
-    // A header and a row of 100,000 characters: the width is counted in full, beyond 16 bits.
-    std::string row(100'000, '.');
-    row[0] = row[99'999] = '*';
-    const bitmap_file b = convert(std::string(100'000, '.') + "\n" + row + "\n");
+    // A header and rows of 600,000 characters, beyond the reader's buffer and written in more
+    // than one stretch: the width is counted in full, beyond 16 bits, and every byte is right,
+    // also around the stretches' bounds (16,384 pairs of bytes, 262,144 pixels).
+    std::string row(600'000, '.');
+    for (const std::size_t k : {0, 7, 262'143, 262'144, 262'160, 524'287, 524'288, 599'999})
+        row[k] = '*';
+    std::string shorter = row.substr(0, 400'001);
+    const bitmap_file b = convert(std::string(600'000, '.') + "\n" + row + "\n" + shorter + "\n");
     ASSERT_TRUE(b.ok);
-    EXPECT_EQ(b.width, 100'000);
-    ASSERT_EQ(b.rows.size(), 1u);
-    ASSERT_EQ(b.rows[0].size(), 12'500u);
-    EXPECT_EQ(b.rows[0].front(), "0x80");
-    EXPECT_EQ(b.rows[0].back(), "0x01");
+    EXPECT_EQ(b.width, 600'000);
+    ASSERT_EQ(b.rows.size(), 2u);
+    EXPECT_EQ(b.rows[0], byte_values(row, 600'000));
+    EXPECT_EQ(b.rows[1], byte_values(shorter, 600'000));
+    // A row far longer than the width, across the reader's buffer: only its first bytes show.
+    const bitmap_file narrow = convert("....\n" + std::string(1'000'000, '*') + "\n.*\n");
+    ASSERT_TRUE(narrow.ok);
+    EXPECT_EQ(narrow.rows, (std::vector<V>{{"0xff"}, {"0x40"}}));
     fs::remove(dir / "bitmap/x.c");
 
     // Names that the file system cannot hold: the open fails with the message, nothing is made.

@@ -149,6 +149,26 @@ std::string c_text(const std::string& line)
     return line.substr(0, line.find('\0'));
 }
 
+// Reads a number at p as "%d" does (white space, a sign, digits) into the target's 16-bit int:
+// the low 16 bits of the number as written, which arithmetic modulo 2^64 keeps exactly.
+bool scan_number(const std::string& s, std::size_t& p, std::int16_t& value)
+{
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    while (p < s.size() && space(s[p]))
+        ++p;
+    bool negative = false;
+    if (p < s.size() && (s[p] == '+' || s[p] == '-'))
+        negative = s[p++] == '-';
+    if (p == s.size() || !digit(s[p]))
+        return false;
+    std::uint64_t n = 0;
+    for (; p < s.size() && digit(s[p]); ++p)
+        n = n * 10 + std::uint64_t(s[p] - '0');
+    value = std::int16_t(std::uint16_t(negative ? 0 - n : n));
+    return true;
+}
+
 std::string format(const char* fmt, unsigned value)
 {
     char s[16];
@@ -166,10 +186,10 @@ bool model(const std::string& drawing, bool words, bool shared, std::string& out
     const std::string header = c_text(lines[0]);
     const char* element = words ? "" : " char";
     out = "/* bitmap */\n";
-    int x, y;
-    if (std::sscanf(header.c_str(), "%d %d", &x, &y) == 2)
-        out += "#define x_hot_x " + std::to_string(std::int16_t(x)) + "\n#define x_hot_y " +
-               std::to_string(std::int16_t(y)) + "\n";
+    std::int16_t x, y;
+    std::size_t p = 0;
+    if (scan_number(header, p, x) && scan_number(header, p, y))
+        out += "#define x_hot_x " + std::to_string(x) + "\n#define x_hot_y " + std::to_string(y) + "\n";
     if (shared)
         out += std::string("#ifdef EXTERN_BITMAP_DECL\nextern unsigned") + element + " x_bits[];\n#else\n";
     out += std::string(shared ? "" : "static ") + "unsigned" + element + " x_bits[] = {\n  ";
