@@ -1,6 +1,5 @@
 #include "textfile.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace dos {
@@ -76,34 +75,10 @@ bool text_file::gets(std::string& line)
     }
 }
 
-bool text_file::next_piece(std::string_view& piece)
+// The rest of next(): the line runs on past the buffer, or the buffer is used up.
+bool text_file::next_across(std::string_view& line)
 {
-    piece = {};
-    if (pos_ == len_ && !fill())
-        return false;
-    const char* start = buf_.get() + pos_;
-    const std::size_t avail = len_ - pos_;
-    const void* nl = std::memchr(start, '\n', avail);
-    const std::size_t n = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - start) + 1 : avail;
-    pos_ += n;
-    piece = {start, n};
-    return true;
-}
-
-// The rest of next(): the line runs on past the buffer, or the buffer is used up. Its first
-// keep characters are gathered, the rest read past.
-bool text_file::next_across(std::string_view& line, std::size_t keep)
-{
-    carry_.clear();
-    bool got = false;
-    std::string_view piece;
-    while (next_piece(piece)) {
-        got = true;
-        if (carry_.size() < keep)
-            carry_.append(piece.data(), std::min(piece.size(), keep - carry_.size()));
-        if (piece.back() == '\n')
-            break;
-    }
+    const bool got = gets(carry_);
     line = carry_;
     return got;
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -30,13 +29,9 @@ public:
     bool gets(std::string& line);
 
     // Reads the next line as gets() does, without copying it where it can: line views the text
-    // until the next read from this file. Only the first keep characters of a line are kept:
-    // a longer line gives at most those, or more when it lies whole in the buffer, and the rest
-    // of it is read past, up to and including its line feed, without being stored. The usual
-    // case, a line that lies whole in the buffer, is inline here: a program reading many short
-    // lines pays no call for each. A line gathered across the buffer's end is held in memory
-    // that grows with it: std::bad_alloc when the host has no room for its kept part.
-    bool next(std::string_view& line, std::size_t keep = SIZE_MAX)
+    // until the next read from this file. The usual case, a line that lies whole in the buffer,
+    // is inline here: a program reading many short lines pays no call for each.
+    bool next(std::string_view& line)
     {
         const char* start = buf_.get() + pos_;
         if (const void* nl = std::memchr(start, '\n', len_ - pos_)) {
@@ -45,21 +40,36 @@ public:
             line = {start, n};
             return true;
         }
-        return next_across(line, keep);
+        return next_across(line);
     }
 
     // Reads the next piece of a line, for a reader that looks at a line of any length without
     // holding it: as much of the line as lies in the buffer, up to and including its line feed.
     // A piece that does not end with a line feed is followed by more of the same line, or by
-    // the end of the input. Returns false, with piece empty, when nothing more can be read.
-    bool next_piece(std::string_view& piece);
+    // the end of the input; one that does is the whole line when it began one, viewed where
+    // next() would view it. Returns false, with piece empty, when nothing more can be read.
+    // Inline, as next() is: a program reading many short lines pays no call for each.
+    bool next_piece(std::string_view& piece)
+    {
+        if (pos_ == len_ && !fill()) {
+            piece = {};
+            return false;
+        }
+        const char* start = buf_.get() + pos_;
+        const std::size_t avail = len_ - pos_;
+        const void* nl = std::memchr(start, '\n', avail);
+        const std::size_t n = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - start) + 1 : avail;
+        pos_ += n;
+        piece = {start, n};
+        return true;
+    }
 
     // True once a read of the underlying file has failed.
     bool error() const { return error_; }
 
 private:
     bool fill();
-    bool next_across(std::string_view& line, std::size_t keep);
+    bool next_across(std::string_view& line);
 
     std::FILE* f_;
     bool owned_ = false;
@@ -67,7 +77,7 @@ private:
     bool error_ = false;
     std::unique_ptr<char[]> buf_;
     std::size_t pos_ = 0, len_ = 0;
-    std::string carry_; // the kept part of a line that next() could not view in the buffer
+    std::string carry_; // a line that next() could not view in the buffer, gathered whole
 };
 
 } // namespace dos

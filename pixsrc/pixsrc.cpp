@@ -5,8 +5,9 @@
 //
 // The drawing is read line by line and each row is written as soon as it is packed, so memory
 // grows with the width of a drawing and never with its height: the header line is only
-// counted and scanned for the hot spot, a row keeps no more characters than its values take,
-// and the text of a row goes out in stretches of bounded size.
+// counted and scanned for the hot spot, a row is packed where the reader holds it (or, when
+// it runs past the reader's buffer, piece by piece into its packed bytes), the characters
+// beyond its values are read past, and its text goes out in stretches of bounded size.
 #include "decimal.h"
 #include "filename.h"
 #include "output.h"
@@ -18,9 +19,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <exception>
+#include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -135,7 +137,9 @@ bool read_header(dos::text_file& f, header& h)
 }
 
 // Packs each row and collects its text in a buffer of fixed size, handed to the output stream
-// in big writes. The text is exactly what "0x%02x," / "0x%04x," and the row end ",\n  " give.
+// in big writes. A row that lies whole in the reader's buffer is packed from there (put_row);
+// one that runs past it is packed piece by piece into bytes_, the packed row, which is made
+// the first time it is needed (begin_packed, pack, put_packed). The text is exactly what "0x%02x," / "0x%04x," and the row end ",\n  " give.
 // A row goes in stretches of at most a block of pairs, each with its room checked once, so a
 // row of any width passes through the same buffer (an ordinary row is a single stretch). Only
 // the part of the buffer written to is ever read, so it is not cleared first.
@@ -193,6 +197,56 @@ public:
         } while (done < n_pairs);
         if (n_packed_ % 2 != 0) // an odd number of bytes, in the byte form only
             p = put_byte(p, k < n_chars ? pack(text, k, n_chars) : 0);
+        std::memcpy(p, "\n  ", 3);
+        used_ = static_cast<std::size_t>(p + 3 - buf_.get());
+    }
+
+    // Starts a row that comes in pieces: all its pixels clear. Makes the packed row the first
+    // time; std::bad_alloc when the host cannot hold it.
+    void begin_packed()
+    {
+        if (n_packed_ > SIZE_MAX)
+            throw std::bad_alloc();
+        if (bytes_.empty())
+            bytes_.resize(static_cast<std::size_t>(n_packed_));
+        else
+            std::fill(bytes_.begin(), bytes_.end(), 0);
+        column_ = 0;
+    }
+
+    // Packs the next piece of the row, from the column the pieces before it reached. Only the
+    // characters the packed bytes take count, up to the row's first NUL.
+    void pack(std::string_view piece)
+    {
+        if (column_ >= chars_used())
+            return;
+        const char* const text = piece.data();
+        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), chars_used() - column_));
+        const void* nul = std::memchr(text, '\0', n);
+        if (nul)
+            n = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
+        for (const char* s = text; (s = static_cast<const char*>(std::memchr(s, '*', n - std::size_t(s - text)))); ++s) {
+            const std::uint64_t k = column_ + std::uint64_t(s - text);
+            bytes_[static_cast<std::size_t>(k / 8)] |= static_cast<unsigned char>(0x80u >> (k % 8));
+        }
+        column_ = nul ? chars_used() : column_ + n; // the text ends at a NUL
+    }
+
+    // Writes the row packed from its pieces.
+    void put_packed()
+    {
+        const std::uint64_t n_pairs = n_packed_ / 2;
+        std::uint64_t done = 0;
+        char* p;
+        do {
+            const std::uint64_t end = done + std::min(n_pairs - done, block);
+            p = room(std::min(n_pairs - done, block) * 10 + 8);
+            for (; done < end; ++done)
+                p = put_pair(p, bytes_[2 * done], bytes_[2 * done + 1]);
+            used_ = static_cast<std::size_t>(p - buf_.get());
+        } while (done < n_pairs);
+        if (n_packed_ % 2 != 0)
+            p = put_byte(p, bytes_[n_packed_ - 1]);
         std::memcpy(p, "\n  ", 3);
         used_ = static_cast<std::size_t>(p + 3 - buf_.get());
     }
@@ -256,6 +310,8 @@ private:
     std::uint64_t n_packed_; // the bytes packed per row: those written, two per word
     std::unique_ptr<char[]> buf_;
     std::size_t used_ = 0;
+    std::vector<unsigned char> bytes_; // the packed row of one that comes in pieces
+    std::uint64_t column_ = 0;         // the characters of that row packed so far
 };
 
 } // namespace
@@ -329,35 +385,36 @@ int main(int argc, char** argv)
     const std::uint64_t n_values = integer_p ? std::max<std::uint64_t>(1, (n_bytes_in_line + 1) / 2)
                                              : std::max<std::uint64_t>(1, n_bytes_in_line);
     row_writer rows(g, integer_p != 0, n_values);
-    const std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(rows.chars_used(), SIZE_MAX));
 
     // 7. Rows, up to the end of the input or a line beginning with NUL. A read error is not
     // the end of the drawing: it ends the run with a message and status 1, and so does a row
-    // too wide for the memory of the host.
-    std::string_view row; // the line in the reader's buffer, not copied
-    for (;;) {
-        bool got;
-        try {
-            got = f->next(row, keep);
-        } catch (const std::exception&) { // std::bad_alloc, or std::length_error past a string's reach
-            rows.flush();
-            std::fprintf(stderr, "can't hold a row of %llu pixels\n", width);
-            return 1;
-        }
-        if (!got) {
-            if (f->error()) {
+    // that runs past the reader's buffer when the host cannot hold its packed bytes.
+    std::string_view piece; // a line, or the start of one, in the reader's buffer: not copied
+    while (f->next_piece(piece)) {
+        if (piece[0] == '\0')
+            break; // the text of the line is empty
+        if (piece.back() == '\n') {
+            rows.put_row(piece.data(), piece.size()); // the whole line
+        } else {
+            try {
+                rows.begin_packed();
+            } catch (const std::bad_alloc&) {
                 rows.flush();
-                std::fprintf(stderr, "can't read %s\n", input_name);
+                std::fprintf(stderr, "can't hold a row of %llu pixels\n", width);
                 return 1;
             }
-            break;
+            do
+                rows.pack(piece);
+            while (piece.back() != '\n' && f->next_piece(piece));
+            rows.put_packed();
         }
-        if (row[0] == '\0')
-            break; // the text of the line is empty
-        rows.put_row(row.data(), row.size());
         ++height;
     }
     rows.flush();
+    if (f->error()) {
+        std::fprintf(stderr, "can't read %s\n", input_name);
+        return 1;
+    }
 
     // 8. Closing text. A write that failed on the way (an early flush to a full disk) leaves
     // the stream's error flag set even when the close succeeds: either failure gives 255.

@@ -4,7 +4,6 @@
 // terminal helper's) and never crashes.
 #include "harness.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/stat.h>
@@ -309,24 +308,23 @@ TEST_F(BadDrawing, ARowTooWideForTheHostEndsWithAMessage)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer cannot run under a limit of the address space";
 #else
-    // Under a 20 MB limit of the address space, a drawing 30 million pixels wide whose row
-    // uses all of them: the row does not fit, and the run says so instead of aborting. The
-    // same limit holds an ordinary drawing.
-    std::ofstream(dir / "wide.sbm", std::ios::binary) << std::string(30'000'000, '.') << '\n'
-                                                      << std::string(30'000'000, '*') << '\n';
-    write_file(dir / "small.sbm", "8 8\n*\n");
+    // Under a 16 MB limit of the address space, a drawing 200 million pixels wide with a row
+    // that runs past the reader's buffer: its 25 MB of packed bytes do not fit, and the run
+    // says so instead of aborting. The same limit holds an ordinary drawing. The drawings come
+    // through a pipe.
+    const std::string header = "head -c 200000000 /dev/zero | tr '\\0' .; echo; ";
     struct {
-        std::string drawing;
+        std::string drawing; // the commands that print it
         int status;
         std::string message;
     } cases[] = {
-        {"wide.sbm", 1, "can't hold a row of 30000000 pixels\n"},
-        {"small.sbm", 0, ""},
+        {header + "head -c 1000000 /dev/zero | tr '\\0' '*'; echo", 1, "can't hold a row of 200000000 pixels\n"},
+        {"echo 8 8...; echo '*'", 0, ""},
     };
     for (const auto& c : cases) {
         kit::command k;
         k.path = "/bin/sh";
-        k.args = {"-c", "ulimit -v 20000 && exec \"$@\"", "sh", kit::program("pixsrc"), c.drawing};
+        k.args = {"-c", "{ " + c.drawing + "; } | (ulimit -v 16000 && exec \"$0\")", kit::program("pixsrc")};
         k.cwd = dir.path();
         const kit::outcome o = kit::run(k);
         EXPECT_EQ(o.status, c.status) << c.drawing;
