@@ -137,12 +137,13 @@ bool read_header(dos::text_file& f, header& h)
 }
 
 // Packs each row and collects its text in a buffer of fixed size, handed to the output stream
-// in big writes. A row that lies whole in the reader's buffer is packed from there (put_row);
-// one that runs past it is packed piece by piece into bytes_, the packed row, which is made
-// the first time it is needed (begin_packed, pack, put_packed). The text is exactly what "0x%02x," / "0x%04x," and the row end ",\n  " give.
-// A row goes in stretches of at most a block of pairs, each with its room checked once, so a
-// row of any width passes through the same buffer (an ordinary row is a single stretch). Only
-// the part of the buffer written to is ever read, so it is not cleared first.
+// in big writes. The text is exactly what "0x%02x," / "0x%04x," and the row end ",\n  " give.
+// A row that lies whole in the reader's buffer is packed from there (put_row); one that runs
+// past it is packed piece by piece into bytes_, the packed row, made the first time it is
+// needed (begin_packed, pack, put_packed). A row's text goes in stretches of at most a block
+// of pairs, each with its room checked once, so a row of any width passes through the same
+// buffer (an ordinary row is a single stretch). Only the part of the buffer written to is ever
+// read, so it is not cleared first.
 class row_writer {
 public:
     // n_values: the values of one row, bytes or (words_p) words.
