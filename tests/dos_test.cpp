@@ -36,6 +36,22 @@ std::vector<std::string> read_lines(const std::string& bytes)
         viewed.emplace_back(view);
     EXPECT_EQ(viewed, v);
     EXPECT_TRUE(view.empty());
+
+    // And in pieces: each one ends at a line feed, or where a line runs on past the buffer.
+    auto h = dos::text_file::open((d / "in").c_str());
+    std::vector<std::string> pieced(1);
+    std::string_view piece;
+    while (h->next_piece(piece)) {
+        EXPECT_FALSE(piece.empty());
+        EXPECT_EQ(piece.find('\n'), piece.back() == '\n' ? piece.size() - 1 : std::string_view::npos);
+        pieced.back() += piece;
+        if (piece.back() == '\n')
+            pieced.emplace_back();
+    }
+    if (pieced.back().empty())
+        pieced.pop_back();
+    EXPECT_EQ(pieced, v);
+    EXPECT_TRUE(piece.empty());
     return v;
 }
 

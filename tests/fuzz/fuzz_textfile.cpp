@@ -1,6 +1,6 @@
 // Fuzzing the DOS text reader: whatever the bytes, the lines it yields are the input as text mode
 // reads it (every carriage return dropped, nothing from the first Ctrl-Z on), cut after each
-// line feed and nowhere else.
+// line feed and nowhere else; read in pieces, it yields the same text.
 //
 // The first byte of an input chooses where the rest stands in the stream (bit 0): at its start,
 // or behind one long line that puts the rest across the reader's first buffer refill (the second
@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -51,6 +52,27 @@ void check(std::size_t plain)
         }
         // The end stays the end, with nothing in the line and no error.
         if (!line.empty() || t.gets(line) || !line.empty() || t.error())
+            std::abort();
+    }
+    std::fclose(f);
+    if (got != want)
+        std::abort();
+
+    // In pieces, the same text: each piece holds a line feed at most at its end.
+    f = fmemopen(bytes.data(), bytes.size(), "r");
+    if (!f)
+        std::abort();
+    got.clear();
+    {
+        dos::text_file t(f);
+        std::string_view piece;
+        while (t.next_piece(piece)) {
+            const void* nl = std::memchr(piece.data(), '\n', piece.size());
+            if (piece.empty() || (nl && nl != &piece.back()))
+                std::abort();
+            got += piece;
+        }
+        if (!piece.empty() || t.next_piece(piece) || t.error())
             std::abort();
     }
     std::fclose(f);
