@@ -28,11 +28,13 @@ int main()
 {
     std::int16_t ax = -6, ay = 2;
 
-    std::FILE* f = std::fopen("ahdtbl.c", "w");
-    if (!f) {
+    // ahdtbl.c is replaced only when it is complete.
+    dos::output_file output;
+    if (!output.open("ahdtbl.c")) {
         std::fputs("can't open output\n", stderr);
         return 1;
     }
+    std::FILE* f = output.stream();
     std::fprintf(f, "static struct ahofs {\n  signed char x1,y1,x2,y2;\n} ahofs[] = {\n");
 
     // Once around the square with corners (+-11, +-11), from (11, 0) with increasing angle;
@@ -52,7 +54,7 @@ int main()
     std::fprintf(f, "};");
 
     // A table cut short by a full disk must not pass for a whole one.
-    if (!dos::close_output(f)) {
+    if (!output.commit()) {
         std::fputs("can't write output\n", stderr);
         return 1;
     }

@@ -1,11 +1,42 @@
 #include "output.h"
 
+#include "replace.h"
+
 namespace dos {
 
 bool close_output(std::FILE* f)
 {
     const bool write_failed = std::ferror(f) != 0;
     return std::fclose(f) == 0 && !write_failed;
+}
+
+bool output_file::open(const char* path)
+{
+    f_ = replace::open(path, &pending_);
+    return f_ != nullptr;
+}
+
+bool output_file::commit()
+{
+    const bool whole = close_output(f_);
+    f_ = nullptr;
+    if (!pending_)
+        return whole;
+    replace::pending* p = pending_;
+    pending_ = nullptr;
+    if (!whole) {
+        replace::discard(p);
+        return false;
+    }
+    return replace::commit(p);
+}
+
+output_file::~output_file()
+{
+    if (f_)
+        std::fclose(f_);
+    if (pending_)
+        replace::discard(pending_);
 }
 
 } // namespace dos

@@ -97,14 +97,16 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "%s: couldn't open the terminal\n", self);
         return 4;
     }
-    std::FILE* out = std::fopen("key.h", "w");
-    if (!out) {
+    // key.h is replaced only after the whole dialogue: a run that fails or is broken off
+    // (no keyname.def, a signal, the terminal gone) leaves the one captured before.
+    dos::output_file key_h;
+    if (!key_h.open("key.h")) {
         std::fprintf(stderr, "%s: couldn't open key.h\n", self);
         return 2;
     }
+    std::FILE* out = key_h.stream();
     auto names = dos::text_file::open("keyname.def");
     if (!names) {
-        std::fclose(out);
         std::fprintf(stderr, "%s: couldn't open keyname.def\n", self);
         return 3;
     }
@@ -121,13 +123,12 @@ int main(int argc, char* argv[])
         std::fprintf(out, "%#04x\n", unsigned(code));
     }
     if (names->error()) {
-        std::fclose(out);
         std::fprintf(stderr, "%s: couldn't read keyname.def\n", self);
         return 3;
     }
     write_key_table(out);
 
-    if (!dos::close_output(out)) {
+    if (!key_h.commit()) {
         std::fprintf(stderr, "%s: couldn't write key.h\n", self);
         return 2;
     }

@@ -147,14 +147,16 @@ int main()
     if (refused)
         return 1;
 
-    f = std::fopen("bitmap.dep", "w");
-    if (!f)
+    // bitmap.dep is replaced only when it is complete.
+    dos::output_file dep;
+    if (!dep.open("bitmap.dep"))
         return 1;
+    f = dep.stream();
     for (const group& g : groups)
         do_files(g);
 
     // A failed write or close must not pass for a complete bitmap.dep.
-    if (!dos::close_output(f))
+    if (!dep.commit())
         return 1;
     return 0;
 }

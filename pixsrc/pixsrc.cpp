@@ -355,13 +355,15 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // 4. Output file, only now, so that input failures leave nothing behind.
+    // 4. Output file, only now, so that input failures leave nothing behind. It replaces the
+    // previous one only when it is complete: any failure from here on leaves that as it was.
     const std::string outfname = output_path(name);
-    std::FILE* g = std::fopen(outfname.c_str(), "w");
-    if (!g) {
+    dos::output_file output;
+    if (!output.open(outfname.c_str())) {
         std::fprintf(stderr, "can't open %s for output\n", outfname.c_str());
         return 1;
     }
+    std::FILE* g = output.stream();
 
     // 5. Opening text. The hot spot is a pair of the target's 16-bit ints.
     std::fprintf(g, "/* bitmap */\n");
@@ -389,7 +391,8 @@ int main(int argc, char** argv)
 
     // 7. Rows, up to the end of the input or a line beginning with NUL. A read error is not
     // the end of the drawing: it ends the run with a message and status 1, and so does a row
-    // that runs past the reader's buffer when the host cannot hold its packed bytes.
+    // that runs past the reader's buffer when the host cannot hold its packed bytes; the text
+    // so far is then dropped.
     std::string_view piece; // a line, or the start of one, in the reader's buffer: not copied
     while (f->next_piece(piece)) {
         if (piece[0] == '\0')
@@ -400,7 +403,6 @@ int main(int argc, char** argv)
             try {
                 rows.begin_packed();
             } catch (const std::bad_alloc&) {
-                rows.flush();
                 std::fprintf(stderr, "can't hold a row of %llu pixels\n", width);
                 return 1;
             }
@@ -411,17 +413,17 @@ int main(int argc, char** argv)
         }
         ++height;
     }
-    rows.flush();
     if (f->error()) {
         std::fprintf(stderr, "can't read %s\n", input_name);
         return 1;
     }
+    rows.flush();
 
     // 8. Closing text. A write that failed on the way (an early flush to a full disk) leaves
     // the stream's error flag set even when the close succeeds: either failure gives 255.
     std::fprintf(g, "};\n%s#define %s_width %llu\n#define %s_height %llu\n", standard_p ? "#endif\n" : "",
                  name.c_str(), width, name.c_str(), height);
-    if (!dos::close_output(g))
+    if (!output.commit())
         return 255;
     return 0;
 }

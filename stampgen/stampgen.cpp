@@ -79,11 +79,12 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::FILE* f = std::fopen("version.c", "w");
-    if (!f)
+    // version.c is replaced only when it is complete.
+    dos::output_file output;
+    if (!output.open("version.c"))
         return 1;
-    std::fprintf(f, "char version[] = \"%d.%d (%s)\";", major, minor, dtg());
-    if (!dos::close_output(f))
+    std::fprintf(output.stream(), "char version[] = \"%d.%d (%s)\";", major, minor, dtg());
+    if (!output.commit())
         return 1;
     return 0;
 }

@@ -371,19 +371,22 @@ TEST_F(Example, FailedGeneratorLeavesNoTargetThatLooksUpToDate)
     }
     kit::write_file(dir() / "bitmap" / "wide.sbm", wide + "\n");
 
+    // The shell makes keytab.c before keytab runs, so make deletes what is left of it
+    // (.DELETE_ON_ERROR); the files the kit's programs open themselves are never made at all.
     struct {
         std::string target, message;
+        bool deleted_by_make;
     } cases[] = {
-        {"keytab.c", "write error\n"},       // standard output redirected by the shell
-        {"ahdtbl.c", "can't write output\n"}, // a file that the program opens itself
-        {"bitmap/wide.c", ""},                // pixsrc ends with status 255, silently
+        {"keytab.c", "write error\n", true},        // standard output redirected by the shell
+        {"ahdtbl.c", "can't write output\n", false}, // a file that the program opens itself
+        {"bitmap/wide.c", "", false},                // pixsrc ends with status 255, silently
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
         kit::outcome m = make_with_small_disk(c.target);
         EXPECT_NE(m.status, 0);
         EXPECT_NE(m.err.find(c.message), std::string::npos) << m.err;
-        EXPECT_NE(m.err.find("Deleting file '" + c.target + "'"), std::string::npos) << m.err;
+        EXPECT_EQ(m.err.find("Deleting file '" + c.target + "'") != std::string::npos, c.deleted_by_make) << m.err;
         EXPECT_FALSE(fs::exists(dir() / c.target));
         EXPECT_NE(make({"-q", c.target}).status, 0);
     }

@@ -1,11 +1,15 @@
-// Output failures across the kit: every program that writes, once against a full device and
-// once against an output that cannot be opened, ends with the status and the message that its
-// manual page gives, never with 0, and leaves the folder as that page says. keyprobe, which
-// needs a terminal, runs on a pseudo-terminal here, and once without any terminal at all.
+// Failures across the kit: every program that writes, with its output spoilt in each way that
+// applies to it (a full device, a name it cannot open, a read-only file, a file size limit, an
+// input it cannot read, a signal mid-run...), ends with the status and the message that its
+// manual page gives, never with 0, and leaves the folder exactly as it was: a previous output
+// byte for byte, and nothing else. keyprobe, which needs a terminal, runs on a
+// pseudo-terminal here, and once without any terminal at all.
 #include "harness.h"
 
 #include <gtest/gtest.h>
+#include <csignal>
 #include <map>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -19,7 +23,13 @@ using V = std::vector<std::string>;
 enum class spoilt {
     full,        // a full device: the output file is a link to /dev/full, or standard output is it
     unopenable,  // a directory stands where the output file would be
+    read_only,   // the previous output may not be written (the run is unprivileged)
+    size_limit,  // files may not grow beyond a few bytes, so a write fails part-way
+    read_error,  // the input gives a few lines, then a read error
+    signal,      // SIGTERM in the middle of the run
+    no_names,    // keyname.def is missing
     no_terminal, // the program that asks at the terminal runs without one
+    hang_up,     // its terminal goes away in the middle of the dialogue
 };
 
 struct failure {
@@ -28,11 +38,23 @@ struct failure {
     std::string output; // the output file, relative to the run's folder; "" for standard output
     spoilt how;
     int status;
-    std::string message; // standard error; "$0" stands for the program's path
+    std::string message;  // standard error; "$0" stands for the program's path
+    long long limit = 0;  // with size_limit: below the output's size, above the message's
 };
 
 // The key names in the folder's keyname.def, each answered with a key when it is asked for.
 const V key_names = {"K_ESC", "K_F1"};
+
+const std::string drawing = "9 2.................\n"
+                            ".........*..........\n"
+                            "........***.........\n"
+                            "*******************.\n";
+
+// What stands in an output file before the run, where the run is to replace one.
+const std::string previous = "the previous text, which must survive\n";
+
+constexpr int by_sigterm = 128 + SIGTERM;
+constexpr int by_sighup = 128 + SIGHUP;
 
 // Every writer of the kit, each with its outputs (keyprobe's screen too). A full device makes
 // the text go nowhere; which write notices it (one on the way, or only the close) differs by
@@ -44,22 +66,48 @@ const failure failures[] = {
      "can't open bitmap/arrow.c for output\n"},
     {"pixsrc", {"-i", "bitmap/arrow.sbm", "Name"}, "bitmap/Name.c", spoilt::unopenable, 1,
      "can't open bitmap/Name.c for output\n"},
+    {"pixsrc", {"bitmap/arrow.sbm"}, "bitmap/arrow.c", spoilt::read_only, 1,
+     "can't open bitmap/arrow.c for output\n"},
+    {"pixsrc", {"bitmap/arrow.sbm"}, "bitmap/arrow.c", spoilt::size_limit, 255, "", 100},
+    {"pixsrc", {}, "bitmap/bitmap.c", spoilt::read_error, 1, "can't read standard input\n"},
+    {"pixsrc", {"-i", "bitmap/arrow.sbm"}, "bitmap/arrow.c", spoilt::signal, by_sigterm, ""},
     {"pixrules", {}, "bitmap.dep", spoilt::full, 1, ""},
     {"pixrules", {}, "bitmap.dep", spoilt::unopenable, 1, ""},
+    {"pixrules", {}, "bitmap.dep", spoilt::read_only, 1, ""},
+    {"pixrules", {}, "bitmap.dep", spoilt::size_limit, 1, "", 40},
+    {"pixrules", {}, "bitmap.dep", spoilt::signal, by_sigterm, ""},
     {"keytab", {}, "", spoilt::full, 1, "write error\n"},
     {"slopetab", {}, "", spoilt::full, 1, "write error\n"},
     {"barbtab", {}, "ahdtbl.c", spoilt::full, 1, "can't write output\n"},
     {"barbtab", {}, "ahdtbl.c", spoilt::unopenable, 1, "can't open output\n"},
+    {"barbtab", {}, "ahdtbl.c", spoilt::read_only, 1, "can't open output\n"},
+    {"barbtab", {}, "ahdtbl.c", spoilt::size_limit, 1, "can't write output\n", 1000},
+    {"barbtab", {}, "ahdtbl.c", spoilt::signal, by_sigterm, ""},
     {"stampgen", {"2", "13"}, "version.c", spoilt::full, 1, ""},
     {"stampgen", {"2", "13"}, "version.c", spoilt::unopenable, 1, ""},
+    {"stampgen", {"2", "13"}, "version.c", spoilt::read_only, 1, ""},
+    {"stampgen", {"2", "13"}, "version.c", spoilt::size_limit, 1, "", 20},
+    {"stampgen", {"2", "13"}, "version.c", spoilt::signal, by_sigterm, ""},
     {"keyprobe", {}, "key.h", spoilt::full, 2, "$0: couldn't write key.h\n"},
     {"keyprobe", {}, "key.h", spoilt::unopenable, 2, "$0: couldn't open key.h\n"},
+    {"keyprobe", {}, "key.h", spoilt::read_only, 2, "$0: couldn't open key.h\n"},
+    {"keyprobe", {}, "key.h", spoilt::size_limit, 2, "$0: couldn't write key.h\n", 400},
+    {"keyprobe", {}, "key.h", spoilt::read_error, 3, "$0: couldn't read keyname.def\n"},
+    {"keyprobe", {}, "key.h", spoilt::signal, by_sigterm, ""},
+    {"keyprobe", {}, "key.h", spoilt::no_names, 3, "$0: couldn't open keyname.def\n"},
     {"keyprobe", {}, "key.h", spoilt::no_terminal, 4, "$0: couldn't open the terminal\n"},
+    {"keyprobe", {}, "key.h", spoilt::hang_up, by_sighup, ""},
 };
 
 bool asks(const failure& f)
 {
     return std::string(f.program) == "keyprobe";
+}
+
+// A previous output stands in the folder, unless the spoilt output takes its place.
+bool has_previous(const failure& f)
+{
+    return !f.output.empty() && f.how != spoilt::full && f.how != spoilt::unopenable;
 }
 
 // What a folder holds: every entry by its path, with its text, its link target, or "dir".
@@ -83,10 +131,7 @@ std::map<std::string, std::string> snapshot(const fs::path& dir)
 void inputs(const fs::path& dir)
 {
     fs::create_directory(dir / "bitmap");
-    write_file(dir / "bitmap/arrow.sbm", "9 2.................\n"
-                                         ".........*..........\n"
-                                         "........***.........\n"
-                                         "*******************.\n");
+    write_file(dir / "bitmap/arrow.sbm", drawing);
     std::string names;
     for (const auto& n : key_names)
         names += n + "\n";
@@ -94,12 +139,21 @@ void inputs(const fs::path& dir)
 }
 
 // Runs c; a program that asks at the terminal on a pseudo-terminal of its own, where the names
-// given are asked for and answered.
-kit::outcome run(const kit::command& c, bool terminal, const V& asked)
+// given are asked for and answered. With stop, the run is stopped that way at the first
+// prompt instead.
+kit::outcome run(const kit::command& c, bool terminal, const V& asked, spoilt stop = spoilt::full)
 {
     if (!terminal)
         return kit::run(c);
     kit::pty_session s(c);
+    if (stop == spoilt::signal || stop == spoilt::hang_up) {
+        EXPECT_TRUE(s.wait_for("Type " + key_names[0])) << "the screen has: " << s.screen();
+        if (stop == spoilt::signal)
+            s.signal(SIGTERM);
+        else
+            s.hang_up();
+        return s.wait();
+    }
     for (const auto& name : asked) {
         EXPECT_TRUE(s.wait_for("Type " + name)) << "the screen has: " << s.screen();
         s.type("a");
@@ -114,21 +168,23 @@ kit::command command_for(const failure& f, const fs::path& dir)
     c.args = f.args;
     c.cwd = dir;
     c.env = {"TERM=xterm"};
+    if (f.how == spoilt::read_error && !asks(f))
+        c.input = drawing; // the one reader of standard input
     return c;
 }
 
 std::string describe(const failure& f)
 {
+    static const char* const hows[] = {"full device", "unopenable", "read-only",  "size limit", "read error",
+                                       "SIGTERM",     "no names",   "no terminal", "hang-up"};
     std::string s = f.program;
     for (const auto& a : f.args)
         s += " " + a;
-    s += f.how == spoilt::full         ? ", full device: "
-         : f.how == spoilt::unopenable ? ", unopenable: "
-                                       : ", no terminal: ";
+    s += std::string(", ") + hows[static_cast<int>(f.how)] + ": ";
     return s + (f.output.empty() ? "standard output" : f.output);
 }
 
-TEST(Failures, EveryWriterReportsItsSpoiltOutput)
+TEST(Failures, EveryWriterReportsItsSpoiltOutputAndLeavesTheFolderAsItWas)
 {
     ASSERT_TRUE(fs::exists("/dev/full"));
     for (const failure& f : failures) {
@@ -136,19 +192,55 @@ TEST(Failures, EveryWriterReportsItsSpoiltOutput)
         kit::temp_dir dir;
         inputs(dir.path());
         kit::command c = command_for(f, dir.path());
-        if (f.how == spoilt::no_terminal)
-            c.new_session = true; // no controlling terminal
-        else if (f.output.empty())
-            c.stdout_to = "/dev/full";
-        else if (f.how == spoilt::full)
-            fs::create_symlink("/dev/full", dir / f.output);
-        else
+        if (has_previous(f))
+            write_file(dir / f.output, previous);
+        switch (f.how) {
+        case spoilt::full:
+            if (f.output.empty())
+                c.stdout_to = "/dev/full";
+            else
+                fs::create_symlink("/dev/full", dir / f.output);
+            break;
+        case spoilt::unopenable:
             fs::create_directory(dir / f.output);
+            break;
+        case spoilt::read_only:
+            kit::hand_over(dir.path());
+            fs::permissions(dir / f.output, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+            c.unprivileged = true;
+            break;
+        case spoilt::size_limit:
+            c.file_size_limit = f.limit;
+            break;
+        case spoilt::read_error:
+            if (asks(f)) {
+                fs::remove(dir / "keyname.def");
+                fs::create_directory(dir / "keyname.def"); // opens, but reading it fails
+            } else {
+                c.input_then_error = drawing.substr(0, 42) + "***"; // header, one row, a part
+                c.input.reset();
+            }
+            break;
+        case spoilt::signal:
+            if (!asks(f))
+                c.signal_at_first_write = SIGTERM;
+            break;
+        case spoilt::no_names:
+            fs::remove(dir / "keyname.def");
+            break;
+        case spoilt::no_terminal:
+            c.new_session = true; // no controlling terminal
+            break;
+        case spoilt::hang_up:
+            break;
+        }
         const auto before = snapshot(dir.path());
 
-        // Only with its output full does the dialogue take place: the other failures come first.
+        // Only with its output full, or too small, is the whole dialogue answered: the other
+        // failures come first or break it off.
         const bool terminal = asks(f) && f.how != spoilt::no_terminal;
-        const kit::outcome o = run(c, terminal, f.how == spoilt::full ? key_names : V{});
+        const bool answered = f.how == spoilt::full || f.how == spoilt::size_limit;
+        const kit::outcome o = run(c, terminal, answered ? key_names : V{}, f.how);
         std::string message = f.message;
         if (message.compare(0, 2, "$0") == 0)
             message.replace(0, 2, c.path);
@@ -156,8 +248,8 @@ TEST(Failures, EveryWriterReportsItsSpoiltOutput)
         EXPECT_EQ(o.status, f.status);
         EXPECT_EQ(o.err, message);
         EXPECT_EQ(o.out, "");
-        // Nothing else is created and nothing changed: the link or the directory stays as it
-        // was, and no half-written file lies elsewhere.
+        // Nothing else is created and nothing changed: the previous output, the link or the
+        // directory stays as it was, and no half-written or temporary file lies anywhere.
         EXPECT_EQ(snapshot(dir.path()), before);
     }
 }
@@ -165,18 +257,23 @@ TEST(Failures, EveryWriterReportsItsSpoiltOutput)
 TEST(Failures, TheSameRunsSucceedWithTheirOutputsIntact)
 {
     // The counter-check: without the spoilt output every run of the table ends with 0, writes
-    // nothing to standard error and leaves its output.
+    // nothing to standard error and leaves its output, in place of the previous one.
     for (const failure& f : failures) {
         SCOPED_TRACE(describe(f));
         kit::temp_dir dir;
         inputs(dir.path());
+        if (has_previous(f))
+            write_file(dir / f.output, previous);
         const kit::outcome o = run(command_for(f, dir.path()), asks(f), asks(f) ? key_names : V{});
         EXPECT_EQ(o.status, 0);
         EXPECT_EQ(o.err, "");
         if (f.output.empty()) {
             EXPECT_NE(o.out, "");
         } else {
-            EXPECT_TRUE(fs::is_regular_file(dir / f.output) && fs::file_size(dir / f.output) > 0);
+            ASSERT_TRUE(fs::is_regular_file(dir / f.output));
+            const std::string text = read_file(dir / f.output);
+            EXPECT_NE(text, previous);
+            EXPECT_NE(text, "");
         }
     }
 }

@@ -9,10 +9,14 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <pwd.h>
-#include <grp.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,27 +56,29 @@ std::vector<char*> pointers(std::vector<std::string>& argv)
     return av;
 }
 
-// The user and group a command runs as when it asks to run unprivileged and the test is root.
-struct identity {
-    uid_t uid;
-    gid_t gid;
-};
-std::optional<identity> lesser_identity(const command& c)
+// The user and group a command runs as: the unprivileged user when it asks for one and there
+// is one. Found before the fork, so that the child has nothing to look up.
+std::optional<user_ids> identity_for(const command& c)
 {
-    if (!c.unprivileged || geteuid() != 0)
-        return std::nullopt;
-    const passwd* pw = getpwnam("nobody");
-    if (!pw)
-        throw std::runtime_error("no user nobody to run as");
-    return identity{pw->pw_uid, pw->pw_gid};
+    return c.unprivileged ? unprivileged_user() : std::nullopt;
 }
 
-// In the child: takes the lesser identity, moves to c's folder, sets up its environment and
-// starts the program.
+// In the child: sets the limits and mask of c, takes the identity as, moves to c's folder, sets
+// up its environment and starts the program.
 [[noreturn]] void exec_program(const command& c, const std::vector<char*>& av,
-                               const std::optional<identity>& as)
+                               const std::optional<user_ids>& as)
 {
+    if (c.file_size_limit) {
+        std::signal(SIGXFSZ, SIG_IGN); // a write beyond the limit fails instead
+        const rlimit limit{static_cast<rlim_t>(*c.file_size_limit), static_cast<rlim_t>(*c.file_size_limit)};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(126);
+    }
+    if (c.umask)
+        ::umask(*c.umask);
     if (as && (setgroups(0, nullptr) != 0 || setgid(as->gid) != 0 || setuid(as->uid) != 0))
+        _exit(126);
+    if (c.signal_at_first_write && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
         _exit(126);
     if (!c.cwd.empty() && chdir(c.cwd.c_str()) != 0)
         _exit(126);
@@ -87,7 +93,85 @@ std::optional<identity> lesser_identity(const command& c)
     _exit(127);
 }
 
+// The master side of a pseudo-terminal whose slave side has written text and closed: reading
+// it gives the text, then EIO.
+int input_then_error(const std::string& text)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        throw std::runtime_error("no pseudo-terminal for the input");
+    const int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+    termios t;
+    if (slave < 0 || tcgetattr(slave, &t) != 0)
+        throw std::runtime_error("cannot open the pseudo-terminal's slave side");
+    cfmakeraw(&t); // the bytes as written, no line-end translation
+    if (tcsetattr(slave, TCSANOW, &t) != 0 ||
+        ::write(slave, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        throw std::runtime_error("cannot write the input");
+    ::close(slave);
+    return master;
+}
+
+bool is_write(std::uint64_t nr)
+{
+    return nr == SYS_write || nr == SYS_writev || nr == SYS_pwrite64 || nr == SYS_pwritev;
+}
+
+// The child, traced since its exec, runs to its first write, where it is sent sig and let go.
+void signal_at_first_write(pid_t pid, int sig)
+{
+    int wstatus = 0;
+    if (waitpid(pid, &wstatus, 0) != pid || !WIFSTOPPED(wstatus)) // stopped after its exec
+        return;
+    ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    int pass_on = 0; // a signal of its own, handed on when it goes on
+    for (;;) {
+        if (ptrace(PTRACE_SYSCALL, pid, nullptr, pass_on) != 0)
+            return;
+        pass_on = 0;
+        if (waitpid(pid, &wstatus, __WALL) != pid || !WIFSTOPPED(wstatus))
+            throw std::runtime_error("the program ended without writing");
+        if (WSTOPSIG(wstatus) != (SIGTRAP | 0x80)) {
+            pass_on = WSTOPSIG(wstatus);
+            continue;
+        }
+        __ptrace_syscall_info info{};
+        if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0)
+            throw std::runtime_error("cannot read the program's system call");
+        if (info.op == PTRACE_SYSCALL_INFO_ENTRY && is_write(info.entry.nr)) {
+            kill(pid, sig);
+            ptrace(PTRACE_DETACH, pid, nullptr, 0);
+            return;
+        }
+    }
+}
+
 } // namespace
+
+std::optional<user_ids> unprivileged_user()
+{
+    if (geteuid() != 0)
+        return std::nullopt;
+    const passwd* pw = getpwnam("nobody");
+    if (!pw)
+        throw std::runtime_error("no user nobody to run unprivileged");
+    return user_ids{pw->pw_uid, pw->pw_gid};
+}
+
+void hand_over(const fs::path& p)
+{
+    const auto user = unprivileged_user();
+    if (!user)
+        return;
+    auto give = [&](const fs::path& q) {
+        if (lchown(q.c_str(), user->uid, user->gid) != 0)
+            throw std::runtime_error("cannot hand over " + q.string());
+    };
+    give(p);
+    if (fs::is_directory(fs::symlink_status(p)))
+        for (const auto& e : fs::recursive_directory_iterator(p))
+            give(e.path());
+}
 
 outcome run(const command& c)
 {
@@ -98,9 +182,10 @@ outcome run(const command& c)
 
     std::vector<std::string> argv = argument_vector(c);
     const std::vector<char*> av = pointers(argv);
-    const std::optional<identity> as = lesser_identity(c);
+    const std::optional<user_ids> as = identity_for(c);
 
-    int in_fd = open_or_die(c.input ? in.c_str() : "/dev/null", O_RDONLY);
+    int in_fd = c.input_then_error ? input_then_error(*c.input_then_error)
+                                   : open_or_die(c.input ? in.c_str() : "/dev/null", O_RDONLY);
     int out_fd = open_or_die(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
     int err_fd = open_or_die(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
 
@@ -118,6 +203,8 @@ outcome run(const command& c)
     close(in_fd);
     close(out_fd);
     close(err_fd);
+    if (c.signal_at_first_write)
+        signal_at_first_write(pid, c.signal_at_first_write);
 
     int wstatus = 0;
     while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
@@ -139,6 +226,7 @@ pty_session::pty_session(const command& c)
 
     std::vector<std::string> argv = argument_vector(c);
     const std::vector<char*> av = pointers(argv);
+    const std::optional<user_ids> as = identity_for(c);
 
     int in_fd = open_or_die(c.input ? in.c_str() : "/dev/null", O_RDONLY | O_CLOEXEC);
     int out_fd = open_or_die(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
@@ -151,7 +239,6 @@ pty_session::pty_session(const command& c)
     winsize size{};
     size.ws_row = 24;
     size.ws_col = 80;
-    const std::optional<identity> as = lesser_identity(c);
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ < 0)
         throw std::runtime_error(std::string("forkpty failed: ") + std::strerror(errno));
@@ -201,8 +288,19 @@ pty_session::~pty_session()
         close(slave_);
 }
 
+void pty_session::hang_up()
+{
+    if (master_ >= 0)
+        close(master_);
+    master_ = -1;
+}
+
 void pty_session::pump(int timeout_ms)
 {
+    if (master_ < 0) { // hung up: nothing more comes
+        usleep(static_cast<useconds_t>(timeout_ms) * 1000);
+        return;
+    }
     pollfd p{master_, POLLIN, 0};
     while (poll(&p, 1, timeout_ms) > 0 && (p.revents & POLLIN)) {
         char chunk[4096];

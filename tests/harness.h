@@ -27,9 +27,18 @@ struct command {
     std::vector<std::string> env;          // "NAME=value" to set, "NAME" alone to unset
     std::optional<std::vector<std::string>> argv; // the whole argument vector, argv[0] included, when given
     bool new_session = false; // start it in a session of its own, with no controlling terminal
+    // Standard input gives these bytes, then a read error (EIO): the master side of a
+    // pseudo-terminal whose other side wrote them and closed. At most a few kilobytes.
+    std::optional<std::string> input_then_error;
+    std::optional<long long> file_size_limit; // bytes a file may grow to (SIGXFSZ ignored)
+    std::optional<mode_t> umask;
     // Run it as the user nobody when the test runs as root (as CI does), so that file
-    // permissions hold for it; a test run by another user runs it as that user.
+    // permissions hold for it; a test run by another user runs it as that user
+    // (unprivileged_user()).
     bool unprivileged = false;
+    // Stop the program at its first write to any file and send it this signal there; run()
+    // only. The program ends at it (or runs on) as it would at that moment on its own.
+    int signal_at_first_write = 0;
 };
 
 struct outcome {
@@ -72,6 +81,9 @@ public:
     // Sends bytes as the terminal sends the keys typed on it.
     void type(const std::string& bytes);
     void signal(int sig);
+    // Closes the terminal's master side, as a terminal window that is closed does: the program
+    // gets its hangup.
+    void hang_up();
     // Waits for the program to end (killing it after the timeout) and returns what run() does.
     outcome wait(std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
@@ -93,6 +105,16 @@ private:
     std::string::size_type seen_ = 0;
     bool stdout_captured_ = true;
 };
+
+// The user an unprivileged run takes (nobody) when the tests run as root; none otherwise, and
+// then such a run is one of the tests' own user, which is unprivileged already.
+struct user_ids {
+    uid_t uid;
+    gid_t gid;
+};
+std::optional<user_ids> unprivileged_user();
+// Gives p and everything below it to the unprivileged user, where there is one.
+void hand_over(const fs::path& p);
 
 std::string read_file(const fs::path& p);
 void write_file(const fs::path& p, const std::string& text);

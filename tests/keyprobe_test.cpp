@@ -441,12 +441,14 @@ TEST_F(KeyProbe, EmptyNameListReadsNoKey)
     EXPECT_EQ(s.screen(), queries + "\x1b[?1h\x1b=\x1b[H\x1b[2J\x1b[?1l\x1b>");
 }
 
-// Ended from outside in the middle of the dialogue: the terminal is given back as it was.
-TEST_F(KeyProbe, TerminalGivenBackWhenEndedBySignal)
+// Ended from outside in the middle of the dialogue: the terminal is given back as it was, and
+// the key.h captured before stays, with no temporary file beside it.
+TEST_F(KeyProbe, TerminalAndKeyHeaderGivenBackWhenEndedBySignal)
 {
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
         SCOPED_TRACE(std::string("signal ") + strsignal(sig));
         write_file(dir / "keyname.def", "K_A\nK_B\nK_C\n");
+        write_file(dir / "key.h", "captured before\n");
         kit::pty_session s(under("xterm"));
         ASSERT_TRUE(s.wait_for(queries));
         s.type(xterm_answers);
@@ -459,6 +461,8 @@ TEST_F(KeyProbe, TerminalGivenBackWhenEndedBySignal)
         EXPECT_EQ(o.status, 128 + sig);
         EXPECT_EQ(settings_difference(s.settings_before(), s.settings()), "");
         EXPECT_TRUE(s.screen().ends_with(xterm_modes_off)); // the modes given back
+        EXPECT_EQ(read_file(dir / "key.h"), "captured before\n");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
     }
 }
 
@@ -499,7 +503,7 @@ TEST_F(KeyProbe, NameListMissing)
     const kit::outcome o = s.wait();
     EXPECT_EQ(o.status, 3);
     EXPECT_EQ(o.err, self + ": couldn't open keyname.def\n");
-    EXPECT_EQ(fs::file_size(dir / "key.h"), 0u); // created, or emptied, before
+    EXPECT_EQ(read_file(dir / "key.h"), "old contents\n"); // the key.h captured before
     EXPECT_EQ(s.screen().find("\x1b[H\x1b[2J"), std::string::npos);
     EXPECT_EQ(settings_difference(s.settings_before(), s.settings()), "");
 }
@@ -511,9 +515,7 @@ TEST_F(KeyProbe, NameListReadError)
     const kit::outcome o = s.wait();
     EXPECT_EQ(o.status, 3);
     EXPECT_EQ(o.err, self + ": couldn't read keyname.def\n");
-    const std::string key_h = read_file(dir / "key.h");
-    EXPECT_NE(key_h.find(header_of_keyprobe), std::string::npos);
-    EXPECT_EQ(key_h.find("#else"), std::string::npos); // not passed off as a complete header
+    EXPECT_FALSE(fs::exists(dir / "key.h")); // none before, none made
     EXPECT_EQ(settings_difference(s.settings_before(), s.settings()), "");
 }
 

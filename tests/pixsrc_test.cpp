@@ -3,13 +3,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -447,44 +443,19 @@ TEST_F(Pixsrc, WriteFailureOnTheWayEndsWithStatus255)
     }
 }
 
-TEST_F(Pixsrc, ReadErrorAfterTheHeaderIsNoCompleteBitmap)
+TEST_F(Pixsrc, ReadErrorAfterTheHeaderCreatesNoOutput)
 {
-    // Standard input is the master side of a pseudo-terminal whose other side has written the
-    // start of a drawing and closed: the reader gets those bytes, then EIO.
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
-        GTEST_SKIP() << "no pseudo-terminals here";
-    const int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave, 0);
-    termios t;
-    ASSERT_EQ(tcgetattr(slave, &t), 0);
-    cfmakeraw(&t); // the bytes as written, no line-end translation
-    ASSERT_EQ(tcsetattr(slave, TCSANOW, &t), 0);
-    const std::string part = arrow_sbm.substr(0, 42) + "***"; // header, one row, part of the next
-    ASSERT_EQ(::write(slave, part.data(), part.size()), static_cast<ssize_t>(part.size()));
-    ::close(slave);
-
-    const std::string program = kit::program("pixsrc");
-    const fs::path err = dir / "stderr";
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (e < 0 || chdir(dir.path().c_str()) != 0 || dup2(master, 0) < 0 || dup2(e, 2) < 0)
-            _exit(126);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ::close(master);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(read_file(err), "can't read standard input\n");
-    // What was read is there; the closing lines are not.
-    EXPECT_EQ(read_file(dir / "bitmap/bitmap.c"), "/* bitmap */\n#define bitmap_hot_x 9\n#define bitmap_hot_y 2\n"
-                                                  "static unsigned char bitmap_bits[] = {\n"
-                                                  "  0x00,0x40,0x00,\n  0xe0,0x00,0x00,\n  ");
+    // Standard input gives the header, one row and part of the next, then fails. The
+    // kit-wide failure table has the same with a previous output, which stays; here there is
+    // none, and none is made.
+    kit::command c;
+    c.path = kit::program("pixsrc");
+    c.cwd = dir.path();
+    c.input_then_error = arrow_sbm.substr(0, 42) + "***";
+    const kit::outcome o = kit::run(c);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "can't read standard input\n");
+    EXPECT_EQ(outputs(), V{});
 }
 
 TEST_F(Pixsrc, MemoryGrowsWithWidthNotHeight)

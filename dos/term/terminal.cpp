@@ -1,5 +1,7 @@
 #include "term/terminal.h"
 
+#include "ending.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -51,8 +53,6 @@ constexpr std::string_view plain_families[] = {"linux", "vt100", "vt102", "vt220
 constexpr std::string_view query_families[] = {"xterm", "kitty", "mlterm", "foot", "alacritty",
                                                "wezterm", "contour", "tmux"};
 
-constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-
 void write_all(int fd, const char* p, std::size_t n)
 {
     while (n > 0) {
@@ -66,7 +66,7 @@ void write_all(int fd, const char* p, std::size_t n)
     }
 }
 
-// Only async-signal-safe calls: this also runs in the signal handler.
+// Only async-signal-safe calls: this also runs in the handler of an ending signal.
 void give_back() noexcept
 {
     if (given_back || tty < 0)
@@ -76,33 +76,9 @@ void give_back() noexcept
     tcsetattr(tty, TCSANOW, &found_settings);
 }
 
-extern "C" void on_ending_signal(int sig)
-{
-    give_back();
-    std::signal(sig, SIG_DFL);
-    std::raise(sig); // delivered with its default action when the handler returns
-}
-
 extern "C" void at_exit()
 {
     give_back();
-}
-
-void install_handlers()
-{
-    struct sigaction sa{};
-    sa.sa_handler = on_ending_signal;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : ending_signals)
-        sigaddset(&sa.sa_mask, sig);
-    for (int sig : ending_signals) {
-        struct sigaction old{};
-        // A signal that the program was started to ignore goes on being ignored.
-        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
-            continue;
-        sigaction(sig, &sa, nullptr);
-    }
-    std::atexit(at_exit);
 }
 
 std::string collected; // what tputs hands out, one character at a time
@@ -272,13 +248,10 @@ std::string mode_requests(std::string_view term)
     forms.st = of_family(term, "st");
 
     // The signal handler reads undo: it changes only while they are held off.
-    sigset_t ending, old;
-    sigemptyset(&ending);
-    for (int sig : ending_signals)
-        sigaddset(&ending, sig);
-    sigprocmask(SIG_BLOCK, &ending, &old);
-    undo = r.off;
-    sigprocmask(SIG_SETMASK, &old, nullptr);
+    {
+        ending_signals_held hold;
+        undo = r.off;
+    }
     return r.on;
 }
 
@@ -300,7 +273,8 @@ bool open_terminal()
     found_settings = settings;
     int status = 0;
     described = setupterm(nullptr, fd, &status) == 0;
-    install_handlers();
+    at_ending_signal(give_back);
+    std::atexit(at_exit);
 
     settings.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     settings.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
@@ -360,14 +334,9 @@ std::string terminal_command(const char* name, int p1, int p2)
 void terminal_lost()
 {
     give_back();
-    // End as a hangup does, even where SIGHUP was ignored or blocked.
-    std::signal(SIGHUP, SIG_DFL);
-    sigset_t hup;
-    sigemptyset(&hup);
-    sigaddset(&hup, SIGHUP);
-    sigprocmask(SIG_UNBLOCK, &hup, nullptr);
-    std::raise(SIGHUP);
-    std::_Exit(128 + SIGHUP);
+    // End as a hangup does, even where SIGHUP was ignored or blocked, with what else is half
+    // done (an output file) tidied as well.
+    end_by_signal(SIGHUP);
 }
 
 } // namespace dos

@@ -1,0 +1,112 @@
+// The ending signals on a POSIX host: one handler for all four runs the cleanups and lets the
+// signal go on to what was in place before (the default action: the program ends).
+#include "ending.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <signal.h>
+
+namespace dos {
+
+namespace {
+
+constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr int n_ending = sizeof ending_signals / sizeof ending_signals[0];
+
+// The cleanups, latest first. Nodes are only ever added at the head, with the signals held,
+// and never freed: the handler always walks a whole list.
+struct cleanup_node {
+    ending_cleanup run;
+    cleanup_node* next;
+};
+cleanup_node* volatile cleanups = nullptr;
+
+// What each signal did before the handler was put in place.
+struct sigaction found[n_ending];
+bool handler_in_place = false;
+
+void run_cleanups() noexcept
+{
+    for (cleanup_node* n = cleanups; n != nullptr; n = n->next)
+        n->run();
+}
+
+extern "C" void on_ending_signal(int sig)
+{
+    run_cleanups();
+    // Back to what was there before; the signal, blocked while the handler runs, is raised
+    // again and delivered to it when the handler returns.
+    for (int i = 0; i < n_ending; ++i)
+        if (ending_signals[i] == sig)
+            sigaction(sig, &found[i], nullptr);
+    raise(sig);
+}
+
+void install_handler()
+{
+    struct sigaction sa{};
+    sa.sa_handler = on_ending_signal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : ending_signals)
+        sigaddset(&sa.sa_mask, sig);
+    for (int i = 0; i < n_ending; ++i) {
+        // A signal that the program was started to ignore goes on being ignored.
+        if (sigaction(ending_signals[i], nullptr, &found[i]) != 0 || found[i].sa_handler == SIG_IGN)
+            continue;
+        sigaction(ending_signals[i], &sa, nullptr);
+    }
+    handler_in_place = true;
+}
+
+sigset_t ending_set()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : ending_signals)
+        sigaddset(&set, sig);
+    return set;
+}
+
+int held_depth = 0;
+sigset_t mask_before_hold;
+
+} // namespace
+
+void at_ending_signal(ending_cleanup cleanup)
+{
+    ending_signals_held hold;
+    if (!handler_in_place)
+        install_handler();
+    cleanups = new cleanup_node{cleanup, cleanups};
+}
+
+void end_by_signal(int sig)
+{
+    {
+        ending_signals_held hold;
+        run_cleanups();
+    }
+    std::signal(sig, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(sig);
+    std::_Exit(128 + sig);
+}
+
+ending_signals_held::ending_signals_held()
+{
+    if (held_depth++ == 0) {
+        const sigset_t set = ending_set();
+        sigprocmask(SIG_BLOCK, &set, &mask_before_hold);
+    }
+}
+
+ending_signals_held::~ending_signals_held()
+{
+    if (--held_depth == 0)
+        sigprocmask(SIG_SETMASK, &mask_before_hold, nullptr);
+}
+
+} // namespace dos
