@@ -24,12 +24,14 @@ enum class spoilt {
     full,        // a full device: the output file is a link to /dev/full, or standard output is it
     unopenable,  // a directory stands where the output file would be
     read_only,   // the previous output may not be written (the run is unprivileged)
+    locked,      // the output's folder takes no new file (the run is unprivileged)
     size_limit,  // files may not grow beyond a few bytes, so a write fails part-way
     read_error,  // the input gives a few lines, then a read error
     signal,      // SIGTERM in the middle of the run
     no_names,    // keyname.def is missing
     no_terminal, // the program that asks at the terminal runs without one
     hang_up,     // its terminal goes away in the middle of the dialogue
+    lost,        // the same with SIGHUP ignored: the program finds its terminal gone
 };
 
 struct failure {
@@ -68,12 +70,15 @@ const failure failures[] = {
      "can't open bitmap/Name.c for output\n"},
     {"pixsrc", {"bitmap/arrow.sbm"}, "bitmap/arrow.c", spoilt::read_only, 1,
      "can't open bitmap/arrow.c for output\n"},
+    {"pixsrc", {"bitmap/arrow.sbm"}, "bitmap/arrow.c", spoilt::locked, 1,
+     "can't open bitmap/arrow.c for output\n"},
     {"pixsrc", {"bitmap/arrow.sbm"}, "bitmap/arrow.c", spoilt::size_limit, 255, "", 100},
     {"pixsrc", {}, "bitmap/bitmap.c", spoilt::read_error, 1, "can't read standard input\n"},
     {"pixsrc", {"-i", "bitmap/arrow.sbm"}, "bitmap/arrow.c", spoilt::signal, by_sigterm, ""},
     {"pixrules", {}, "bitmap.dep", spoilt::full, 1, ""},
     {"pixrules", {}, "bitmap.dep", spoilt::unopenable, 1, ""},
     {"pixrules", {}, "bitmap.dep", spoilt::read_only, 1, ""},
+    {"pixrules", {}, "bitmap.dep", spoilt::locked, 1, ""},
     {"pixrules", {}, "bitmap.dep", spoilt::size_limit, 1, "", 40},
     {"pixrules", {}, "bitmap.dep", spoilt::signal, by_sigterm, ""},
     {"keytab", {}, "", spoilt::full, 1, "write error\n"},
@@ -81,22 +86,26 @@ const failure failures[] = {
     {"barbtab", {}, "ahdtbl.c", spoilt::full, 1, "can't write output\n"},
     {"barbtab", {}, "ahdtbl.c", spoilt::unopenable, 1, "can't open output\n"},
     {"barbtab", {}, "ahdtbl.c", spoilt::read_only, 1, "can't open output\n"},
+    {"barbtab", {}, "ahdtbl.c", spoilt::locked, 1, "can't open output\n"},
     {"barbtab", {}, "ahdtbl.c", spoilt::size_limit, 1, "can't write output\n", 1000},
     {"barbtab", {}, "ahdtbl.c", spoilt::signal, by_sigterm, ""},
     {"stampgen", {"2", "13"}, "version.c", spoilt::full, 1, ""},
     {"stampgen", {"2", "13"}, "version.c", spoilt::unopenable, 1, ""},
     {"stampgen", {"2", "13"}, "version.c", spoilt::read_only, 1, ""},
+    {"stampgen", {"2", "13"}, "version.c", spoilt::locked, 1, ""},
     {"stampgen", {"2", "13"}, "version.c", spoilt::size_limit, 1, "", 20},
     {"stampgen", {"2", "13"}, "version.c", spoilt::signal, by_sigterm, ""},
     {"keyprobe", {}, "key.h", spoilt::full, 2, "$0: couldn't write key.h\n"},
     {"keyprobe", {}, "key.h", spoilt::unopenable, 2, "$0: couldn't open key.h\n"},
     {"keyprobe", {}, "key.h", spoilt::read_only, 2, "$0: couldn't open key.h\n"},
+    {"keyprobe", {}, "key.h", spoilt::locked, 2, "$0: couldn't open key.h\n"},
     {"keyprobe", {}, "key.h", spoilt::size_limit, 2, "$0: couldn't write key.h\n", 400},
     {"keyprobe", {}, "key.h", spoilt::read_error, 3, "$0: couldn't read keyname.def\n"},
     {"keyprobe", {}, "key.h", spoilt::signal, by_sigterm, ""},
     {"keyprobe", {}, "key.h", spoilt::no_names, 3, "$0: couldn't open keyname.def\n"},
     {"keyprobe", {}, "key.h", spoilt::no_terminal, 4, "$0: couldn't open the terminal\n"},
     {"keyprobe", {}, "key.h", spoilt::hang_up, by_sighup, ""},
+    {"keyprobe", {}, "key.h", spoilt::lost, by_sighup, ""},
 };
 
 bool asks(const failure& f)
@@ -104,10 +113,12 @@ bool asks(const failure& f)
     return std::string(f.program) == "keyprobe";
 }
 
-// A previous output stands in the folder, unless the spoilt output takes its place.
+// A previous output stands in the folder, unless the spoilt output takes its place or the
+// folder is one where no file can be made.
 bool has_previous(const failure& f)
 {
-    return !f.output.empty() && f.how != spoilt::full && f.how != spoilt::unopenable;
+    return !f.output.empty() && f.how != spoilt::full && f.how != spoilt::unopenable &&
+           f.how != spoilt::locked;
 }
 
 // What a folder holds: every entry by its path, with its text, its link target, or "dir".
@@ -146,7 +157,7 @@ kit::outcome run(const kit::command& c, bool terminal, const V& asked, spoilt st
     if (!terminal)
         return kit::run(c);
     kit::pty_session s(c);
-    if (stop == spoilt::signal || stop == spoilt::hang_up) {
+    if (stop == spoilt::signal || stop == spoilt::hang_up || stop == spoilt::lost) {
         EXPECT_TRUE(s.wait_for("Type " + key_names[0])) << "the screen has: " << s.screen();
         if (stop == spoilt::signal)
             s.signal(SIGTERM);
@@ -175,8 +186,9 @@ kit::command command_for(const failure& f, const fs::path& dir)
 
 std::string describe(const failure& f)
 {
-    static const char* const hows[] = {"full device", "unopenable", "read-only",  "size limit", "read error",
-                                       "SIGTERM",     "no names",   "no terminal", "hang-up"};
+    static const char* const hows[] = {"full device", "unopenable", "read-only",   "locked folder",
+                                       "size limit",  "read error", "SIGTERM",     "no names",
+                                       "no terminal", "hang-up",    "lost terminal"};
     std::string s = f.program;
     for (const auto& a : f.args)
         s += " " + a;
@@ -209,6 +221,13 @@ TEST(Failures, EveryWriterReportsItsSpoiltOutputAndLeavesTheFolderAsItWas)
             fs::permissions(dir / f.output, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
             c.unprivileged = true;
             break;
+        case spoilt::locked:
+            kit::hand_over(dir.path());
+            fs::permissions(dir / fs::path(f.output).parent_path(), fs::perms::owner_read | fs::perms::owner_exec |
+                                                                     fs::perms::group_read | fs::perms::group_exec |
+                                                                     fs::perms::others_read | fs::perms::others_exec);
+            c.unprivileged = true;
+            break;
         case spoilt::size_limit:
             c.file_size_limit = f.limit;
             break;
@@ -233,6 +252,9 @@ TEST(Failures, EveryWriterReportsItsSpoiltOutputAndLeavesTheFolderAsItWas)
             break;
         case spoilt::hang_up:
             break;
+        case spoilt::lost:
+            c.ignored_signals = {SIGHUP};
+            break;
         }
         const auto before = snapshot(dir.path());
 
@@ -241,6 +263,8 @@ TEST(Failures, EveryWriterReportsItsSpoiltOutputAndLeavesTheFolderAsItWas)
         const bool terminal = asks(f) && f.how != spoilt::no_terminal;
         const bool answered = f.how == spoilt::full || f.how == spoilt::size_limit;
         const kit::outcome o = run(c, terminal, answered ? key_names : V{}, f.how);
+        if (f.how == spoilt::locked) // open again, for the look and the removal
+            fs::permissions(dir / fs::path(f.output).parent_path(), fs::perms::owner_write, fs::perm_options::add);
         std::string message = f.message;
         if (message.compare(0, 2, "$0") == 0)
             message.replace(0, 2, c.path);

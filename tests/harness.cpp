@@ -76,6 +76,8 @@ std::optional<user_ids> identity_for(const command& c)
     }
     if (c.umask)
         ::umask(*c.umask);
+    for (int sig : c.ignored_signals)
+        std::signal(sig, SIG_IGN);
     if (as && (setgroups(0, nullptr) != 0 || setgid(as->gid) != 0 || setuid(as->uid) != 0))
         _exit(126);
     if (c.signal_at_first_write && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)

@@ -36,6 +36,7 @@ struct command {
     // permissions hold for it; a test run by another user runs it as that user
     // (unprivileged_user()).
     bool unprivileged = false;
+    std::vector<int> ignored_signals; // started with these signals ignored
     // Stop the program at its first write to any file and send it this signal there; run()
     // only. The program ends at it (or runs on) as it would at that moment on its own.
     int signal_at_first_write = 0;
