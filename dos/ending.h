@@ -1,6 +1,7 @@
-// The end of a program by a signal from outside (SIGTERM, SIGHUP, SIGINT, SIGQUIT): what it
-// leaves half done is tidied first (a temporary output file removed, the terminal given back),
-// then the signal ends it as it would have without the kit.
+// The end of a program by a signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT from outside, and on a
+// POSIX host SIGXFSZ, which a file size limit sends): what it leaves half done is tidied first
+// (a temporary output file removed, the terminal given back), then the signal ends it as it
+// would have without the kit.
 #pragma once
 
 namespace dos {

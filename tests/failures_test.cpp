@@ -26,6 +26,7 @@ enum class spoilt {
     read_only,   // the previous output may not be written (the run is unprivileged)
     locked,      // the output's folder takes no new file (the run is unprivileged)
     size_limit,  // files may not grow beyond a few bytes, so a write fails part-way
+    size_signal, // the same with SIGXFSZ not ignored: it ends the program at that write
     read_error,  // the input gives a few lines, then a read error
     signal,      // SIGTERM in the middle of the run
     no_names,    // keyname.def is missing
@@ -57,6 +58,7 @@ const std::string previous = "the previous text, which must survive\n";
 
 constexpr int by_sigterm = 128 + SIGTERM;
 constexpr int by_sighup = 128 + SIGHUP;
+constexpr int by_sigxfsz = 128 + SIGXFSZ;
 
 // Every writer of the kit, each with its outputs (keyprobe's screen too). A full device makes
 // the text go nowhere; which write notices it (one on the way, or only the close) differs by
@@ -73,6 +75,7 @@ const failure failures[] = {
     {"pixsrc", {"bitmap/arrow.sbm"}, "bitmap/arrow.c", spoilt::locked, 1,
      "can't open bitmap/arrow.c for output\n"},
     {"pixsrc", {"bitmap/arrow.sbm"}, "bitmap/arrow.c", spoilt::size_limit, 255, "", 100},
+    {"pixsrc", {"bitmap/arrow.sbm"}, "bitmap/arrow.c", spoilt::size_signal, by_sigxfsz, "", 100},
     {"pixsrc", {}, "bitmap/bitmap.c", spoilt::read_error, 1, "can't read standard input\n"},
     {"pixsrc", {"-i", "bitmap/arrow.sbm"}, "bitmap/arrow.c", spoilt::signal, by_sigterm, ""},
     {"pixrules", {}, "bitmap.dep", spoilt::full, 1, ""},
@@ -80,6 +83,7 @@ const failure failures[] = {
     {"pixrules", {}, "bitmap.dep", spoilt::read_only, 1, ""},
     {"pixrules", {}, "bitmap.dep", spoilt::locked, 1, ""},
     {"pixrules", {}, "bitmap.dep", spoilt::size_limit, 1, "", 40},
+    {"pixrules", {}, "bitmap.dep", spoilt::size_signal, by_sigxfsz, "", 40},
     {"pixrules", {}, "bitmap.dep", spoilt::signal, by_sigterm, ""},
     {"keytab", {}, "", spoilt::full, 1, "write error\n"},
     {"slopetab", {}, "", spoilt::full, 1, "write error\n"},
@@ -88,18 +92,21 @@ const failure failures[] = {
     {"barbtab", {}, "ahdtbl.c", spoilt::read_only, 1, "can't open output\n"},
     {"barbtab", {}, "ahdtbl.c", spoilt::locked, 1, "can't open output\n"},
     {"barbtab", {}, "ahdtbl.c", spoilt::size_limit, 1, "can't write output\n", 1000},
+    {"barbtab", {}, "ahdtbl.c", spoilt::size_signal, by_sigxfsz, "", 1000},
     {"barbtab", {}, "ahdtbl.c", spoilt::signal, by_sigterm, ""},
     {"stampgen", {"2", "13"}, "version.c", spoilt::full, 1, ""},
     {"stampgen", {"2", "13"}, "version.c", spoilt::unopenable, 1, ""},
     {"stampgen", {"2", "13"}, "version.c", spoilt::read_only, 1, ""},
     {"stampgen", {"2", "13"}, "version.c", spoilt::locked, 1, ""},
     {"stampgen", {"2", "13"}, "version.c", spoilt::size_limit, 1, "", 20},
+    {"stampgen", {"2", "13"}, "version.c", spoilt::size_signal, by_sigxfsz, "", 20},
     {"stampgen", {"2", "13"}, "version.c", spoilt::signal, by_sigterm, ""},
     {"keyprobe", {}, "key.h", spoilt::full, 2, "$0: couldn't write key.h\n"},
     {"keyprobe", {}, "key.h", spoilt::unopenable, 2, "$0: couldn't open key.h\n"},
     {"keyprobe", {}, "key.h", spoilt::read_only, 2, "$0: couldn't open key.h\n"},
     {"keyprobe", {}, "key.h", spoilt::locked, 2, "$0: couldn't open key.h\n"},
     {"keyprobe", {}, "key.h", spoilt::size_limit, 2, "$0: couldn't write key.h\n", 400},
+    {"keyprobe", {}, "key.h", spoilt::size_signal, by_sigxfsz, "", 400},
     {"keyprobe", {}, "key.h", spoilt::read_error, 3, "$0: couldn't read keyname.def\n"},
     {"keyprobe", {}, "key.h", spoilt::signal, by_sigterm, ""},
     {"keyprobe", {}, "key.h", spoilt::no_names, 3, "$0: couldn't open keyname.def\n"},
@@ -186,9 +193,9 @@ kit::command command_for(const failure& f, const fs::path& dir)
 
 std::string describe(const failure& f)
 {
-    static const char* const hows[] = {"full device", "unopenable", "read-only",   "locked folder",
-                                       "size limit",  "read error", "SIGTERM",     "no names",
-                                       "no terminal", "hang-up",    "lost terminal"};
+    static const char* const hows[] = {"full device", "unopenable",  "read-only", "locked folder",
+                                       "size limit",  "SIGXFSZ",     "read error", "SIGTERM",
+                                       "no names",    "no terminal", "hang-up",    "lost terminal"};
     std::string s = f.program;
     for (const auto& a : f.args)
         s += " " + a;
@@ -230,6 +237,10 @@ TEST(Failures, EveryWriterReportsItsSpoiltOutputAndLeavesTheFolderAsItWas)
             break;
         case spoilt::size_limit:
             c.file_size_limit = f.limit;
+            c.ignored_signals = {SIGXFSZ};
+            break;
+        case spoilt::size_signal:
+            c.file_size_limit = f.limit;
             break;
         case spoilt::read_error:
             if (asks(f)) {
@@ -261,7 +272,7 @@ TEST(Failures, EveryWriterReportsItsSpoiltOutputAndLeavesTheFolderAsItWas)
         // Only with its output full, or too small, is the whole dialogue answered: the other
         // failures come first or break it off.
         const bool terminal = asks(f) && f.how != spoilt::no_terminal;
-        const bool answered = f.how == spoilt::full || f.how == spoilt::size_limit;
+        const bool answered = f.how == spoilt::full || f.how == spoilt::size_limit || f.how == spoilt::size_signal;
         const kit::outcome o = run(c, terminal, answered ? key_names : V{}, f.how);
         if (f.how == spoilt::locked) // open again, for the look and the removal
             fs::permissions(dir / fs::path(f.output).parent_path(), fs::perms::owner_write, fs::perm_options::add);

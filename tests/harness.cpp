@@ -68,8 +68,9 @@ std::optional<user_ids> identity_for(const command& c)
 [[noreturn]] void exec_program(const command& c, const std::vector<char*>& av,
                                const std::optional<user_ids>& as)
 {
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
     if (c.file_size_limit) {
-        std::signal(SIGXFSZ, SIG_IGN); // a write beyond the limit fails instead
         const rlimit limit{static_cast<rlim_t>(*c.file_size_limit), static_cast<rlim_t>(*c.file_size_limit)};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
             _exit(126);

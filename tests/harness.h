@@ -30,13 +30,15 @@ struct command {
     // Standard input gives these bytes, then a read error (EIO): the master side of a
     // pseudo-terminal whose other side wrote them and closed. At most a few kilobytes.
     std::optional<std::string> input_then_error;
-    std::optional<long long> file_size_limit; // bytes a file may grow to (SIGXFSZ ignored)
+    // Bytes a file may grow to; a write beyond fails, and sends SIGXFSZ unless that is ignored.
+    std::optional<long long> file_size_limit;
     std::optional<mode_t> umask;
     // Run it as the user nobody when the test runs as root (as CI does), so that file
     // permissions hold for it; a test run by another user runs it as that user
     // (unprivileged_user()).
     bool unprivileged = false;
     std::vector<int> ignored_signals; // started with these signals ignored
+    // (A program is never let write a core file into its folder.)
     // Stop the program at its first write to any file and send it this signal there; run()
     // only. The program ends at it (or runs on) as it would at that moment on its own.
     int signal_at_first_write = 0;

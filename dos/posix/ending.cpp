@@ -1,4 +1,4 @@
-// The ending signals on a POSIX host: one handler for all four runs the cleanups and lets the
+// The ending signals on a POSIX host: one handler for all of them runs the cleanups and lets the
 // signal go on to what was in place before (the default action: the program ends).
 #include "ending.h"
 
@@ -10,7 +10,9 @@ namespace dos {
 
 namespace {
 
-constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// The four that end a program from outside, and SIGXFSZ, which a file size limit sends at the
+// write that goes beyond it.
+constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGXFSZ};
 constexpr int n_ending = sizeof ending_signals / sizeof ending_signals[0];
 
 // The cleanups, latest first. Nodes are only ever added at the head, with the signals held,

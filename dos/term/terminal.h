@@ -25,7 +25,7 @@ namespace dos {
 // The Linux console, vt100, vt52, dumb, and a TERM that is unknown or unset get no query and no
 // mode but keypad-transmit where the description has it. From then on the terminal is given
 // back its settings and every mode that was changed at the end of the program: when main
-// returns, on exit, and when SIGTERM, SIGHUP, SIGINT or SIGQUIT ends it. False when there is no
+// returns, on exit, and when an ending signal (ending.h) ends it. False when there is no
 // terminal to open.
 bool open_terminal();
 
