@@ -18,6 +18,8 @@ bool output_file::open(const char* path)
 
 bool output_file::commit()
 {
+    if (!f_)
+        return false; // never opened, or committed already
     const bool whole = close_output(f_);
     f_ = nullptr;
     if (!pending_)
