@@ -64,8 +64,8 @@ std::optional<user_ids> identity_for(const command& c)
 }
 
 // In the child: sets the limits and mask of c, takes the identity as, moves to c's folder, sets
-// up its environment and starts the program.
-[[noreturn]] void exec_program(const command& c, const std::vector<char*>& av,
+// up its environment and starts the program, from the file path.
+[[noreturn]] void exec_program(const command& c, const std::string& path, const std::vector<char*>& av,
                                const std::optional<user_ids>& as)
 {
     const rlimit no_core{0, 0};
@@ -92,8 +92,23 @@ std::optional<user_ids> identity_for(const command& c)
         else
             setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
     }
-    execv(c.path.c_str(), av.data());
+    execv(path.c_str(), av.data());
     _exit(127);
+}
+
+// The file an unprivileged run starts c.path from: a copy in scratch that the user may run,
+// wherever the build lies (a checkout in root's home is closed to others). argv[0] stays c.path.
+std::string startable(const command& c, const temp_dir& scratch)
+{
+    if (!c.unprivileged || !unprivileged_user())
+        return c.path;
+    using fs::perms;
+    fs::permissions(scratch.path(), perms::owner_all | perms::group_exec | perms::others_exec);
+    const fs::path copy = scratch / fs::path(c.path).filename();
+    fs::copy_file(c.path, copy, fs::copy_options::overwrite_existing);
+    fs::permissions(copy, perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
+                              perms::others_exec);
+    return copy.string();
 }
 
 // The master side of a pseudo-terminal whose slave side has written text and closed: reading
@@ -186,6 +201,7 @@ outcome run(const command& c)
     std::vector<std::string> argv = argument_vector(c);
     const std::vector<char*> av = pointers(argv);
     const std::optional<user_ids> as = identity_for(c);
+    const std::string start_path = startable(c, scratch);
 
     int in_fd = c.input_then_error ? input_then_error(*c.input_then_error)
                                    : open_or_die(c.input ? in.c_str() : "/dev/null", O_RDONLY);
@@ -201,7 +217,7 @@ outcome run(const command& c)
         dup2(err_fd, 2);
         if (c.new_session)
             setsid();
-        exec_program(c, av, as);
+        exec_program(c, start_path, av, as);
     }
     close(in_fd);
     close(out_fd);
@@ -230,6 +246,7 @@ pty_session::pty_session(const command& c)
     std::vector<std::string> argv = argument_vector(c);
     const std::vector<char*> av = pointers(argv);
     const std::optional<user_ids> as = identity_for(c);
+    const std::string start_path = startable(c, scratch_);
 
     int in_fd = open_or_die(c.input ? in.c_str() : "/dev/null", O_RDONLY | O_CLOEXEC);
     int out_fd = open_or_die(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
@@ -259,7 +276,7 @@ pty_session::pty_session(const command& c)
         dup2(in_fd, 0);
         dup2(out_fd, 1);
         dup2(err_fd, 2);
-        exec_program(c, av, as);
+        exec_program(c, start_path, av, as);
     }
     close(in_fd);
     close(out_fd);
