@@ -81,8 +81,11 @@ std::optional<user_ids> identity_for(const command& c)
         std::signal(sig, SIG_IGN);
     if (as && (setgroups(0, nullptr) != 0 || setgid(as->gid) != 0 || setuid(as->uid) != 0))
         _exit(126);
-    if (c.signal_at_first_write && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+    if (c.signal_at_first_write && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
+        const char why[] = "harness: the program cannot be traced here (ptrace refused)\n";
+        (void)!::write(2, why, sizeof why - 1);
         _exit(126);
+    }
     if (!c.cwd.empty() && chdir(c.cwd.c_str()) != 0)
         _exit(126);
     for (const auto& e : c.env) {
