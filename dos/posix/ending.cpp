@@ -44,6 +44,7 @@ extern "C" void on_ending_signal(int sig)
     raise(sig);
 }
 
+// With the ending signals held.
 void install_handler()
 {
     struct sigaction sa{};
@@ -52,10 +53,10 @@ void install_handler()
     for (int sig : ending_signals)
         sigaddset(&sa.sa_mask, sig);
     for (int i = 0; i < n_ending; ++i) {
-        // A signal that the program was started to ignore goes on being ignored.
-        if (sigaction(ending_signals[i], nullptr, &found[i]) != 0 || found[i].sa_handler == SIG_IGN)
-            continue;
-        sigaction(ending_signals[i], &sa, nullptr);
+        // A signal that the program was started to ignore goes on being ignored (one that
+        // arrives meanwhile is held, and then dropped).
+        if (sigaction(ending_signals[i], &sa, &found[i]) == 0 && found[i].sa_handler == SIG_IGN)
+            sigaction(ending_signals[i], &found[i], nullptr);
     }
     handler_in_place = true;
 }

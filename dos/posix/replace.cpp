@@ -81,14 +81,15 @@ std::string last_component(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The file that path names: symbolic links followed, each relative to the folder of the link.
-// False when they go on too long (the open then fails as it would anyway).
-bool follow_links(const char* path, std::string& target)
+// The file that path names: symbolic links followed, each relative to the folder of the link;
+// st is its status, or exists false (errno set) when there is no such file. False when the
+// links go on too long (the open then fails as it would anyway).
+bool follow_links(const char* path, std::string& target, struct stat& st, bool& exists)
 {
     target = path;
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat st;
-        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        exists = ::lstat(target.c_str(), &st) == 0;
+        if (!exists || !S_ISLNK(st.st_mode))
             return true;
         std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
         ssize_t n;
@@ -154,10 +155,13 @@ std::FILE* begin(const std::string& target, const struct stat* found, pending** 
         ready = ::fstat(fd, &made) == 0;
         // A rename would give the file the writer's owner and group: keep the old ones where
         // the host allows it, and otherwise write in place.
-        if (ready && (made.st_uid != found->st_uid || made.st_gid != found->st_gid))
+        const bool other_owner = made.st_uid != found->st_uid || made.st_gid != found->st_gid;
+        if (ready && other_owner)
             ready = ::fchown(fd, made.st_uid == found->st_uid ? static_cast<uid_t>(-1) : found->st_uid,
                              made.st_gid == found->st_gid ? static_cast<gid_t>(-1) : found->st_gid) == 0;
-        ready = ready && ::fchmod(fd, found->st_mode & 07777) == 0;
+        // (A change of owner clears the set-user and set-group bits.)
+        if (ready && (other_owner || (made.st_mode & 07777) != (found->st_mode & 07777)))
+            ready = ::fchmod(fd, found->st_mode & 07777) == 0;
     }
     std::FILE* f = ready ? ::fdopen(fd, "w") : nullptr;
     if (!f) {
@@ -181,11 +185,12 @@ std::FILE* open(const char* path, pending** p)
     *p = nullptr;
     prepare_cleanups();
     std::string target;
-    if (!follow_links(path, target))
+    struct stat st;
+    bool exists;
+    if (!follow_links(path, target, st, exists))
         return std::fopen(path, "w");
 
-    struct stat st;
-    if (::lstat(target.c_str(), &st) != 0) {
+    if (!exists) {
         // A new file. Where no temporary file can be made, the open in place fails (or
         // succeeds) as it always did.
         if (errno == ENOENT)
