@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -221,6 +223,27 @@ TEST(Replacement, AnotherUsersFileKeepsItsOwner)
         EXPECT_EQ(after.st_gid, c.group);
         EXPECT_EQ(after.st_mode & 07777, 0666u);
         EXPECT_EQ(after.st_ino == before, c.in_place);
+        EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"version.c"});
+    }
+}
+
+TEST(Replacement, ASignalTheRunWasStartedToIgnoreChangesNothing)
+{
+    // As under nohup: SIGHUP (or any ending signal) ignored from the start stays ignored, and
+    // the run goes on to its whole result.
+    for (int sig : {SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(strsignal(sig));
+        kit::temp_dir dir;
+        write_file(dir / "version.c", previous);
+        kit::command c;
+        c.path = kit::program("stampgen");
+        c.args = {"2", "13"};
+        c.cwd = dir.path();
+        c.env = {"SOURCE_DATE_EPOCH=668182020"};
+        c.ignored_signals = {sig};
+        c.signal_at_first_write = sig;
+        EXPECT_EQ(kit::run(c).status, 0);
+        EXPECT_EQ(read_file(dir / "version.c"), version_c);
         EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"version.c"});
     }
 }
