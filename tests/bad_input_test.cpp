@@ -329,6 +329,8 @@ TEST_F(BadDrawing, ARowTooWideForTheHostEndsWithAMessage)
         const kit::outcome o = kit::run(k);
         EXPECT_EQ(o.status, c.status) << c.drawing;
         EXPECT_EQ(o.err, c.message) << c.drawing;
+        // The failed run leaves no part of its output behind.
+        EXPECT_EQ(fs::exists(dir / "bitmap/bitmap.c"), c.status == 0) << c.drawing;
     }
 #endif
 }
