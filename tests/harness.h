@@ -38,9 +38,9 @@ struct command {
     // (unprivileged_user()).
     bool unprivileged = false;
     std::vector<int> ignored_signals; // started with these signals ignored
-    // (A program is never let write a core file into its folder.)
-    // Stop the program at its first write to any file and send it this signal there; run()
-    // only. The program ends at it (or runs on) as it would at that moment on its own.
+    // Stop the program at its first write system call (to any file, standard error too) and
+    // send it this signal there; run() only. The program ends at it (or runs on) as it would at
+    // that moment on its own.
     int signal_at_first_write = 0;
 };
 
@@ -50,6 +50,7 @@ struct outcome {
     std::string err;   // standard error
 };
 
+// Runs c to its end. A program is never let write a core file into its folder.
 outcome run(const command& c);
 
 // A fresh temporary folder, removed with everything in it at the end of the test.
