@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -24,29 +25,17 @@
 #include <string_view>
 #include <vector>
 
-#if defined(__SSE2__)
+// SSE2 packs sixteen characters with a few instructions; every x86-64 compiler has it (gcc and
+// clang say so with __SSE2__, MSVC with _M_X64 or _M_IX86_FP). Elsewhere the portable packing
+// does the same in 64-bit words.
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define PIXSRC_SSE2 1
 #include <emmintrin.h>
 #endif
 
 namespace {
 
 // ---- File-scope tables -------------------------------------------------------------------------
-
-// reversed[b] is b with its bits in the opposite order: a mask in which bit k stands for the
-// character k turns into a byte whose most significant bit is the leftmost pixel.
-constexpr std::array<unsigned char, 256> make_reversed()
-{
-    std::array<unsigned char, 256> t{};
-    for (unsigned b = 0; b < 256; ++b) {
-        unsigned r = 0;
-        for (unsigned bit = 0; bit < 8; ++bit)
-            if (b & (1u << bit))
-                r |= 0x80u >> bit;
-        t[b] = static_cast<unsigned char>(r);
-    }
-    return t;
-}
-constexpr std::array<unsigned char, 256> reversed = make_reversed();
 
 // byte_text[b] is the text "0x%02x," gives for b, padded to 8 characters so that one 8-byte copy
 // puts it down (the 3 bytes of padding are overwritten by what follows).
@@ -71,6 +60,99 @@ constexpr hex_tables make_hex_tables()
     return t;
 }
 constexpr hex_tables hex = make_hex_tables();
+
+// ---- Packing sixteen characters at a time ------------------------------------------------------
+
+// pack_blocks(text, n_chars, put) packs the text of a row sixteen characters, two bytes, at a
+// time, as far as whole blocks of it go: pixel k ('*' at text[k]) is bit 7 - k % 8 of byte k / 8.
+// It hands each pair of bytes to put(left, right) and returns the characters packed. The text
+// ends at n_chars or at its first NUL, whichever comes first; the caller packs the rest one
+// character at a time.
+#if defined(PIXSRC_SSE2)
+
+// reversed[b] is b with its bits in the opposite order: a mask in which bit k stands for the
+// character k turns into a byte whose most significant bit is the leftmost pixel.
+constexpr std::array<unsigned char, 256> make_reversed()
+{
+    std::array<unsigned char, 256> t{};
+    for (unsigned b = 0; b < 256; ++b) {
+        unsigned r = 0;
+        for (unsigned bit = 0; bit < 8; ++bit)
+            if (b & (1u << bit))
+                r |= 0x80u >> bit;
+        t[b] = static_cast<unsigned char>(r);
+    }
+    return t;
+}
+constexpr std::array<unsigned char, 256> reversed = make_reversed();
+
+// A block at a time: compare with '*' and with NUL, gather one bit per character and turn each
+// half of the mask round so that the leftmost pixel is the byte's high bit. A NUL ends the text
+// at its block; the test costs next to nothing here.
+template <class Put>
+std::size_t pack_blocks(const char* text, std::size_t n_chars, Put put)
+{
+    const __m128i star = _mm_set1_epi8('*'), nul = _mm_setzero_si128();
+    std::size_t k = 0;
+    for (; k + 16 <= n_chars; k += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(c, nul)) != 0)
+            break;
+        const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, star)));
+        put(reversed[m & 0xff], reversed[m >> 8]);
+    }
+    return k;
+}
+
+#else
+
+// Eight characters in a 64-bit word, character k in byte k (bits 8k to 8k + 7) on every host: a
+// single load on a little-endian machine, its bytes turned round on a big-endian one.
+inline std::uint64_t load8(const char* s)
+{
+    std::uint64_t w;
+    std::memcpy(&w, s, sizeof w);
+    if constexpr (std::endian::native == std::endian::big) {
+        std::uint64_t r = 0;
+        for (int k = 0; k < 8; ++k, w >>= 8)
+            r = r << 8 | (w & 0xff);
+        w = r;
+    }
+    return w;
+}
+
+constexpr std::uint64_t ones = 0x0101010101010101u;  // 0x01 in every byte
+constexpr std::uint64_t highs = 0x8080808080808080u; // the high bit of every byte
+constexpr std::uint64_t lows = 0x7f7f7f7f7f7f7f7fu;  // the other seven bits
+
+// The byte of the eight characters of w: bit 7 - k set where character k is '*'. Bytes equal to
+// '*' become 0 under the xor; adding 0x7f to the low seven bits of a byte sets its high bit
+// unless all seven are 0, never carrying into the next byte, so the high bits of z mark exactly
+// the '*' bytes. The multiplication then moves the bit of byte k (at 8k once shifted down) to
+// bit 63 - k: each bit of the multiplier adds one shifted copy, the copies never meet in one
+// position, so nothing carries, and the top byte is the packed one.
+inline unsigned char star_bits(std::uint64_t w)
+{
+    const std::uint64_t x = w ^ (ones * '*');
+    const std::uint64_t z = ~(((x & lows) + lows) | x) & highs;
+    return static_cast<unsigned char>(((z >> 7) * 0x8040201008040201u) >> 56);
+}
+
+// Two words at a time. The end of the text is found first, in one search of the row: a test
+// for NUL in every word would cost as much again as the packing.
+template <class Put>
+std::size_t pack_blocks(const char* text, std::size_t n_chars, Put put)
+{
+    const void* nul = std::memchr(text, '\0', n_chars);
+    if (nul)
+        n_chars = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
+    std::size_t k = 0;
+    for (; k + 16 <= n_chars; k += 16)
+        put(star_bits(load8(text + k)), star_bits(load8(text + k + 8)));
+    return k;
+}
+
+#endif
 
 // ---- Small routines ----------------------------------------------------------------------------
 
@@ -171,21 +253,16 @@ public:
         do {
             const std::uint64_t end = done + std::min(n_pairs - done, block);
             p = room(std::min(n_pairs - done, block) * 10 + 8);
-#if defined(__SSE2__)
-            // Sixteen characters, two bytes, at a time, as long as no NUL is among them: compare
-            // with '*', gather one bit per character, and turn each half of the mask round so
-            // that the leftmost pixel is the byte's high bit. A NUL ends the text there.
-            const __m128i star = _mm_set1_epi8('*'), nul = _mm_setzero_si128();
-            for (; done < end && k + 16 <= n_chars; ++done, k += 16) {
-                const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
-                if (const int z = _mm_movemask_epi8(_mm_cmpeq_epi8(c, nul))) {
-                    n_chars = k + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(z)));
-                    break;
-                }
-                const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, star)));
-                p = put_pair(p, reversed[m & 0xff], reversed[m >> 8]);
+            // Sixteen characters, two bytes, at a time, as far as whole blocks of the text go.
+            if (k < n_chars) {
+                const std::uint64_t stretch = std::min<std::uint64_t>(n_chars - k, 16 * (end - done));
+                const std::size_t packed = pack_blocks(text + k, static_cast<std::size_t>(stretch),
+                                                       [this, &p](unsigned char left, unsigned char right) {
+                                                           p = put_pair(p, left, right);
+                                                       });
+                k += packed;
+                done += packed / 16;
             }
-#endif
             // The rest of the text one character at a time, then clear pairs beyond it.
             for (; done < end && k < n_chars; ++done, k += 16) {
                 const unsigned char left = pack(text, k, n_chars); // may find the end first

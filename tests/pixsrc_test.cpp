@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -80,10 +81,11 @@ class Pixsrc : public ::testing::Test {
 protected:
     Pixsrc() { fs::create_directories(dir / "bitmap"); }
 
-    kit::outcome run(const V& args, std::optional<std::string> input = std::nullopt)
+    kit::outcome run(const V& args, std::optional<std::string> input = std::nullopt,
+                     const std::string& program = "pixsrc")
     {
         kit::command c;
-        c.path = kit::program("pixsrc");
+        c.path = kit::program(program);
         c.args = args;
         c.cwd = dir.path();
         c.input = std::move(input);
@@ -91,12 +93,12 @@ protected:
     }
 
     // Converts drawing from x.sbm with the options and returns bitmap/x.c.
-    std::string convert(const std::string& drawing, V options = {})
+    std::string convert(const std::string& drawing, V options = {}, const std::string& program = "pixsrc")
     {
         write_file(dir / "x.sbm", drawing);
         fs::remove(dir / "bitmap/x.c");
         options.push_back("x.sbm");
-        kit::outcome o = run(options);
+        kit::outcome o = run(options, std::nullopt, program);
         EXPECT_EQ(o.status, 0) << o.err;
         EXPECT_EQ(o.err, "");
         EXPECT_EQ(o.out, "");
@@ -342,6 +344,39 @@ TEST_F(Pixsrc, WideRowsAreHandledWhole)
     EXPECT_EQ(rows_of(text), V(2, "  " + repeat("0xff,", 375)));
     EXPECT_EQ(rows_of(convert(std::string(3000, '.') + "\n" + stars + "\n", {"-i"})),
               V{"  " + repeat("0xffff,", 187) + "0xff00,"}); // 375 bytes: the last word's low half is 0
+}
+
+TEST_F(Pixsrc, PortablePackingWritesTheSameText)
+{
+    // pixsrc_portable is pixsrc built as for a host without SSE2, packing in 64-bit words. Both
+    // must write the same text for drawings that reach every corner of the packing: widths
+    // round the 8 and 16 characters packed at once, characters one bit away from '*' (0x2a:
+    // '+', '(', 'j', 0xaa) and others with the high bit set, a NUL at each place of the first
+    // blocks and at the end of the width, rows shorter and longer than the width.
+    const std::string alphabet = "****.... +(j\x80\xaa\xff\x01\t";
+    std::mt19937 rng(7);
+    for (int width : {1, 7, 8, 9, 15, 16, 17, 23, 24, 31, 32, 33, 48, 100, 1024}) {
+        std::string drawing = std::string(static_cast<std::size_t>(width), '.') + "\n";
+        std::vector<int> nul_at = {-1, width - 1, width, width + 1}; // -1: none
+        for (int k = 1; k < 40; ++k)
+            nul_at.push_back(k);
+        for (int nul : nul_at) {
+            for (int shorter : {0, 5, -9}) {
+                const int length = std::max(1, width - shorter);
+                std::string row;
+                for (int k = 0; k < length; ++k)
+                    row += alphabet[rng() % alphabet.size()];
+                if (nul > 0 && nul < length)
+                    row[static_cast<std::size_t>(nul)] = '\0';
+                drawing += row + "\n";
+            }
+        }
+        for (const V& options : {V{}, V{"-i"}}) {
+            const std::string want = convert(drawing, options);
+            EXPECT_EQ(convert(drawing, options, "pixsrc_portable"), want)
+                << "width " << width << (options.empty() ? "" : " -i");
+        }
+    }
 }
 
 TEST_F(Pixsrc, EndOfTheRows)

@@ -1,5 +1,7 @@
 // Fuzzing pixsrc in-process: the whole converter (its drawing reader, row packer and writer) runs
-// on each input, and the file it writes is checked against what the input asks for.
+// on each input, and the file it writes is checked against what the input asks for. Built twice:
+// fuzz_pixsrc with the packing this host uses (SSE2 on x86), fuzz_pixsrc_portable with the
+// portable packing in 64-bit words.
 //
 // The first byte of an input chooses the options (bit 0: -i, bit 1: -s) and how the rest is
 // used (bit 2):
@@ -22,6 +24,11 @@
 #define main pixsrc_main
 #include "../../pixsrc/pixsrc.cpp"
 #undef main
+
+// The variant fuzz_pixsrc_portable is built as for a host without SSE2.
+#if defined(FUZZ_PORTABLE_PACKING) && defined(PIXSRC_SSE2)
+#error "fuzz_pixsrc_portable would test the SSE2 packing"
+#endif
 
 namespace {
 
