@@ -2,6 +2,7 @@
 // 88 directions. The tip of the arrow is at the origin; the barb point (-6, 2) and its mirror
 // image (-6, -2) are turned into the direction and rounded to whole units.
 #include "output.h"
+#include "program.h"
 
 #include <cmath>
 #include <cstdint>
@@ -24,8 +25,9 @@ void print(std::FILE* f, std::int16_t ax, std::int16_t ay, std::int16_t dx, std:
     std::fprintf(f, "  %3lg,%3lg,%3lg,%3lg,\n", x1, y1, x2, y2);
 }
 
-int main()
+int main(int argc, char** argv)
 {
+    dos::program_start(argc, argv); // the arguments are ignored
     std::int16_t ax = -6, ay = 2;
 
     // ahdtbl.c is replaced only when it is complete.

@@ -1,39 +1,46 @@
 #include "findfile.h"
 
-#include <cerrno>
-#include <dirent.h>
-#include <fcntl.h>
-#include <fnmatch.h>
-#include <sys/stat.h>
+#include "directory.h"
 
 namespace dos {
 
 struct ffblk::search {
-    DIR* dir = nullptr;
+    explicit search(const std::string& dir) : entries(dir) {}
+    directory entries;
     std::string mask;
-    ~search()
-    {
-        if (dir)
-            closedir(dir);
-    }
 };
 
 namespace {
 
-// Whether the entry e of dir is an ordinary file: 1 when it is, 0 when not, -1 when that cannot
-// be told (errno says why). A link that leads nowhere, or round in a loop, is no file.
-int ordinary_file(DIR* dir, const dirent* e)
+char lower(char c)
 {
-    if (e->d_name[0] == '.')
-        return 0;
-    if (e->d_type == DT_REG)
-        return 1;
-    if (e->d_type != DT_UNKNOWN && e->d_type != DT_LNK)
-        return 0;
-    struct stat st;
-    if (fstatat(dirfd(dir), e->d_name, &st, 0) == 0)
-        return S_ISREG(st.st_mode);
-    return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? 0 : -1;
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether name matches mask, '*' standing for any run of bytes and '?' for any one byte, the
+// letters A-Z matched without regard to case. The last '*' seen is the only one ever moved on:
+// a later '*' covers all that an earlier one could still take.
+bool matches(const std::string& mask, const std::string& name)
+{
+    std::size_t m = 0, n = 0;
+    std::size_t star = std::string::npos, star_n = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && mask[m] == '*') {
+            star = m++;
+            star_n = n;
+        } else if (m < mask.size() && (mask[m] == '?' || lower(mask[m]) == lower(name[n]))) {
+            ++m;
+            ++n;
+        } else if (star != std::string::npos) {
+            m = star + 1;
+            n = ++star_n;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == '*')
+        ++m;
+    return m == mask.size();
 }
 
 // Ends the search of fb, with the reason it ended.
@@ -49,23 +56,14 @@ int end_search(ffblk* fb, int error)
 int findnext(ffblk* fb)
 {
     ffblk::search* s = fb->state.get();
-    if (!s || !s->dir)
+    if (!s)
         return -1;
-    for (;;) {
-        errno = 0; // readdir tells the end from a failure only by it
-        const dirent* e = readdir(s->dir);
-        if (!e)
-            return end_search(fb, errno);
-        if (fnmatch(s->mask.c_str(), e->d_name, FNM_CASEFOLD) != 0)
-            continue;
-        const int file = ordinary_file(s->dir, e);
-        if (file < 0)
-            return end_search(fb, errno);
-        if (file) {
-            fb->ff_name = e->d_name;
-            return 0;
-        }
+    std::string name;
+    if (s->entries.next(name, [s](const std::string& n) { return matches(s->mask, n); })) {
+        fb->ff_name = name;
+        return 0;
     }
+    return end_search(fb, s->entries.error());
 }
 
 int findfirst(const char* pattern, ffblk* fb, int /*attrib*/)
@@ -75,13 +73,10 @@ int findfirst(const char* pattern, ffblk* fb, int /*attrib*/)
     const std::string dir = sep == std::string::npos ? std::string(".")
                             : sep == 0                 ? std::string("/")
                                                        : p.substr(0, sep);
-    auto s = std::make_shared<ffblk::search>();
+    auto s = std::make_shared<ffblk::search>(dir);
     s->mask = sep == std::string::npos ? p : p.substr(sep + 1);
     fb->ff_name.clear();
     fb->error = 0;
-    s->dir = opendir(dir.c_str());
-    if (!s->dir)
-        return end_search(fb, errno == ENOENT || errno == ENOTDIR ? 0 : errno);
     fb->state = s;
     return findnext(fb);
 }

@@ -1,5 +1,7 @@
 #include "textfile.h"
 
+#include "openfile.h"
+
 #include <cstring>
 
 namespace dos {
@@ -19,7 +21,7 @@ text_file::~text_file()
 
 std::unique_ptr<text_file> text_file::open(const char* path)
 {
-    std::FILE* f = std::fopen(path, "r");
+    std::FILE* f = open_file(path, "r");
     if (!f)
         return nullptr;
     std::unique_ptr<text_file> t(new text_file(f));

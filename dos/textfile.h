@@ -19,7 +19,8 @@ public:
     text_file(const text_file&) = delete;
     text_file& operator=(const text_file&) = delete;
 
-    // Opens path for reading with mode "r"; null on failure, with errno set by the open.
+    // Opens the file named by the UTF-8 text path for reading; null on failure, with errno set by
+    // the open.
     static std::unique_ptr<text_file> open(const char* path);
 
     // Reads the next line into line as fgets does, its line feed included (the last line of the

@@ -10,6 +10,7 @@
 // Editing keys are numbered 0 up, 1 down, 2 left, 3 right, 4 Home, 5 End, 6 PgUp, 7 PgDn,
 // 8 Ins, 9 Del; special_tbl[n] is the label of the keys with the values 0x80 + n and 0xa0 + n.
 #include "output.h"
+#include "program.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -80,8 +81,9 @@ const char* key_name[256];
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    dos::program_start(argc, argv); // the arguments are ignored
     for (const key& k : keys) {
         key_feature[k.scan] = k.feature;
         key_name[k.scan] = k.name;

@@ -8,6 +8,7 @@
 #include "filename.h"
 #include "findfile.h"
 #include "output.h"
+#include "program.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -125,8 +126,9 @@ void do_files(const group& g)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    dos::program_start(argc, argv); // the arguments are ignored
     for (group& g : groups) {
         if (const int error = find_files(g)) {
             std::fprintf(stderr, "pixrules: can't read bitmap: %s\n", std::strerror(error));

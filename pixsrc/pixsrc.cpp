@@ -11,6 +11,7 @@
 #include "decimal.h"
 #include "filename.h"
 #include "output.h"
+#include "program.h"
 #include "textfile.h"
 
 #include <algorithm>
@@ -396,13 +397,17 @@ private:
 
 int main(int argc, char** argv)
 {
+    // The arguments as UTF-8: file names outside ASCII arrive whole on every host.
+    const std::vector<std::string> args = dos::program_start(argc, argv);
+    const std::size_t n_args = args.size();
+
     // 1. Options, only at the front, each a whole argument; repeats change nothing.
     int integer_p = 0, standard_p = 0;
-    int arg = 1;
-    for (; arg < argc; ++arg) {
-        if (std::strcmp(argv[arg], "-i") == 0)
+    std::size_t arg = 1;
+    for (; arg < n_args; ++arg) {
+        if (args[arg] == "-i")
             integer_p = 1;
-        else if (std::strcmp(argv[arg], "-s") == 0)
+        else if (args[arg] == "-s")
             standard_p = 1;
         else
             break;
@@ -412,14 +417,14 @@ int main(int argc, char** argv)
     std::string name = "bitmap";
     const char* input_name = "standard input"; // how a read error names standard input
     std::unique_ptr<dos::text_file> f;
-    if (arg < argc) {
-        f = dos::text_file::open(argv[arg]);
+    if (arg < n_args) {
+        f = dos::text_file::open(args[arg].c_str());
         if (!f) {
-            std::fprintf(stderr, "can't open %s\n", argv[arg]);
+            std::fprintf(stderr, "can't open %s\n", args[arg].c_str());
             return 1;
         }
-        input_name = argv[arg];
-        name = arg + 1 < argc ? std::string(argv[arg + 1]) : dos::base_name(argv[arg]);
+        input_name = args[arg].c_str();
+        name = arg + 1 < n_args ? args[arg + 1] : dos::base_name(args[arg]);
     } else {
         f = std::make_unique<dos::text_file>(stdin);
     }

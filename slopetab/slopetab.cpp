@@ -2,6 +2,7 @@
 // slope from 0 to 1 whose denominator is at most 6 (respectively 4), in lowest terms and
 // ascending order, each with the midpoint between it and the slope before it.
 #include "output.h"
+#include "program.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -84,8 +85,9 @@ void print_slope_table(std::int16_t order)
     std::printf("  1, 1,  2, 1\n");
 }
 
-int main()
+int main(int argc, char** argv)
 {
+    dos::program_start(argc, argv); // the arguments are ignored
     std::printf("/* Line and vector slope tables. */\n\n");
     std::printf("struct slope {\n  signed char num, den;\n  signed char snum, sden;\n};\n\n");
     std::printf("struct slope line_slopes[] = {\n");

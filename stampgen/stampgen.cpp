@@ -7,14 +7,18 @@
 // so that the same sources give the same version.c on every machine.
 #include "decimal.h"
 #include "output.h"
+#include "program.h"
 
 #include <charconv>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -24,10 +28,40 @@ const char mstr[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 char buf[32];  // the date text; even a ten-digit year leaves room to spare
 
 // The moment SOURCE_DATE_EPOCH gives, read once by main; none when it is unset.
-std::optional<std::time_t> fixed_moment;
+std::optional<std::int64_t> fixed_moment;
 
-// Reads SOURCE_DATE_EPOCH: a string of decimal digits alone, whose value the time type holds
-// and the calendar conversion accepts. False when it is set to anything else.
+// The UTC calendar date and time of a moment, in seconds since 1970, as the C library's
+// broken-down time counts them: tm_year years since 1900, tm_mon from 0, tm_mday from 1. The
+// kit's own conversion, so that every host gives the same date for every moment (some C
+// libraries stop at the year 3000).
+struct utc_time {
+    std::int64_t tm_year;
+    int tm_mon, tm_mday, tm_hour, tm_min;
+};
+
+// The civil date of a day counted from 1 January 1970, in the proleptic Gregorian calendar:
+// whole 400-year eras of 146097 days, each begun on 1 March so that the leap day ends a year.
+utc_time civil_from_seconds(std::int64_t t)
+{
+    const std::int64_t days = t / 86400, secs = t % 86400; // t is never negative here
+    const std::int64_t z = days + 719468;                  // days since 1 March of the year 0
+    const std::int64_t era = z / 146097;
+    const std::int64_t doe = z - era * 146097;                                   // [0, 146096]
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365; // [0, 399]
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);             // [0, 365]
+    const std::int64_t mp = (5 * doy + 2) / 153;                                  // [0, 11], March first
+    utc_time u;
+    u.tm_mday = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    u.tm_mon = static_cast<int>(mp < 10 ? mp + 2 : mp - 10);
+    u.tm_year = yoe + era * 400 + (u.tm_mon < 2) - 1900;
+    u.tm_hour = static_cast<int>(secs / 3600);
+    u.tm_min = static_cast<int>(secs / 60 % 60);
+    return u;
+}
+
+// Reads SOURCE_DATE_EPOCH: a string of decimal digits alone, of a moment whose year since
+// 1900 an int holds (up to the year 2147485547, as far as the C library's broken-down time
+// reaches). False when it is set to anything else.
 bool read_source_date_epoch()
 {
     const char* s = std::getenv("SOURCE_DATE_EPOCH");
@@ -36,9 +70,9 @@ bool read_source_date_epoch()
     const char* const end = s + std::strlen(s);
     if (s == end || *s < '0' || *s > '9')
         return false;  // from_chars would take a sign
-    std::time_t t;
+    std::int64_t t;
     const auto [stop, error] = std::from_chars(s, end, t);
-    if (error != std::errc() || stop != end || !std::gmtime(&t))
+    if (error != std::errc() || stop != end || civil_from_seconds(t).tm_year > INT_MAX)
         return false;
     fixed_moment = t;
     return true;
@@ -49,17 +83,16 @@ bool read_source_date_epoch()
 // The date and time of the run as "5 Mar 91, 14:07", in buf; each call overwrites it.
 char* dtg()
 {
-    std::time_t t;
-    const std::tm* tm;
+    utc_time u;
     if (fixed_moment) {
-        t = *fixed_moment;
-        tm = std::gmtime(&t);
+        u = civil_from_seconds(*fixed_moment);
     } else {
-        t = std::time(nullptr);
-        tm = std::localtime(&t);  // the time zone rules of the host, TZ included
+        const std::time_t t = std::time(nullptr);
+        const std::tm* tm = std::localtime(&t);  // the time zone rules of the host, TZ included
+        u = {tm->tm_year, tm->tm_mon, tm->tm_mday, tm->tm_hour, tm->tm_min};
     }
-    std::snprintf(buf, sizeof buf, "%d %s %02d, %d:%02d", tm->tm_mday, mstr[tm->tm_mon],
-                  tm->tm_year, tm->tm_hour, tm->tm_min);
+    std::snprintf(buf, sizeof buf, "%d %s %02lld, %d:%02d", u.tm_mday, mstr[u.tm_mon],
+                  static_cast<long long>(u.tm_year), u.tm_hour, u.tm_min);
     return buf;
 }
 
@@ -67,11 +100,12 @@ int main(int argc, char** argv)
 {
     // The numbers are read as "%d" reads them into the target's 16-bit int: a number beyond
     // that range keeps its low 16 bits. Text that is no number leaves 0.
+    const std::vector<std::string> args = dos::program_start(argc, argv);
     std::int16_t major = 0, minor = 0;
-    if (argc > 1)
-        dos::read_decimal(argv[1], major);
-    if (argc > 2)
-        dos::read_decimal(argv[2], minor);
+    if (args.size() > 1)
+        dos::read_decimal(args[1].c_str(), major);
+    if (args.size() > 2)
+        dos::read_decimal(args[2].c_str(), minor);
 
     if (!read_source_date_epoch()) {
         std::fputs("SOURCE_DATE_EPOCH must be a non-negative decimal number of seconds\n",

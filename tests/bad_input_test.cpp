@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 #include <random>
+#ifndef _WIN32
+#include "harness_posix.h"
 #include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -22,9 +25,9 @@ kit::outcome run(const std::string& program, const fs::path& dir, const V& args 
                  std::optional<std::string> input = std::nullopt, const V& env = {})
 {
     kit::command c;
-    c.path = "/usr/bin/timeout";
-    c.args = {"--kill-after=5", "60", kit::program(program)};
-    c.args.insert(c.args.end(), args.begin(), args.end());
+    c.path = kit::program(program);
+    c.args = args;
+    c.time_limit = std::chrono::minutes(1);
     c.cwd = dir;
     c.input = std::move(input);
     c.env = env;
@@ -303,6 +306,7 @@ TEST_F(BadDrawing, VeryLongLinesAndNames)
     EXPECT_TRUE(fs::is_empty(dir / "bitmap"));
 }
 
+#ifndef _WIN32 // a POSIX shell and its ulimit
 TEST_F(BadDrawing, ARowTooWideForTheHostEndsWithAMessage)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -334,9 +338,11 @@ TEST_F(BadDrawing, ARowTooWideForTheHostEndsWithAMessage)
     }
 #endif
 }
+#endif
 
 // ---- pixrules --------------------------------------------------------------------------------
 
+#ifndef _WIN32 // links and pipes
 TEST(BadInput, PixrulesOddEntries)
 {
     // A very long name is listed whole; a link that leads nowhere and a FIFO are no ordinary
@@ -356,6 +362,7 @@ TEST(BadInput, PixrulesOddEntries)
                                                  "\n# custom bitmaps\n"
                                                  "\n# cursor bitmaps\n");
 }
+#endif
 
 TEST(BadInput, PixrulesBitmapThatIsNoDirectory)
 {
@@ -394,6 +401,7 @@ TEST(BadInput, StampgenNumbersBeyond16BitsAndOddArguments)
 
 // ---- keyprobe --------------------------------------------------------------------------------
 
+#ifndef _WIN32 // keyprobe on a pseudo-terminal
 TEST(BadInput, KeyprobeOddNameLists)
 {
     // keyname.def is read in text mode like a drawing; a name ends at a NUL, as a C string
@@ -432,17 +440,24 @@ TEST(BadInput, KeyprobeOddNameLists)
         EXPECT_EQ(lines[4 + defines.size()], "#else");
     }
 }
+#endif
 
 // ---- keytab, slopetab, barbtab -----------------------------------------------------------------
 
 TEST(BadInput, TableGeneratorsEmptyAndBinaryArgumentsChangeNothing)
 {
+    // A Windows command line holds at most 32767 characters.
+#ifdef _WIN32
+    const std::size_t long_argument = 30'000;
+#else
+    const std::size_t long_argument = 100'000;
+#endif
     for (const char* program : {"keytab", "slopetab", "barbtab"}) {
         SCOPED_TRACE(program);
         kit::temp_dir plain, odd;
         const kit::outcome want = run(program, plain.path());
         ASSERT_EQ(want.status, 0);
-        const kit::outcome o = run(program, odd.path(), {"", "\x01\xff", std::string(100'000, 'a'), "-"});
+        const kit::outcome o = run(program, odd.path(), {"", "\x01\xff", std::string(long_argument, 'a'), "-"});
         EXPECT_EQ(o.status, 0);
         EXPECT_EQ(o.err, "");
         EXPECT_EQ(o.out, want.out);

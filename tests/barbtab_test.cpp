@@ -67,6 +67,7 @@ TEST(Barbtab, RowsHoldTheTellingEntries)
     }
 }
 
+#ifndef _WIN32 // the host C compiler is a POSIX one
 TEST(Barbtab, CompilesToTheRotatedBarbPointsRounded)
 {
     kit::temp_dir d;
@@ -75,6 +76,7 @@ TEST(Barbtab, CompilesToTheRotatedBarbPointsRounded)
     EXPECT_EQ(c.status, 0) << c.out;
     EXPECT_EQ(c.out, "88 rows\n");
 }
+#endif
 
 TEST(Barbtab, ReplacesAnExistingFileWhateverTheArguments)
 {

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <optional>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -19,7 +22,7 @@ std::vector<std::string> read_lines(const std::string& bytes)
 {
     temp_dir d;
     write_file(d / "in", bytes);
-    auto f = dos::text_file::open((d / "in").c_str());
+    auto f = dos::text_file::open((d / "in").string().c_str());
     EXPECT_TRUE(f);
     std::vector<std::string> v;
     std::string line;
@@ -29,7 +32,7 @@ std::vector<std::string> read_lines(const std::string& bytes)
     EXPECT_TRUE(line.empty());
 
     // The reading without a copy gives the same lines.
-    auto g = dos::text_file::open((d / "in").c_str());
+    auto g = dos::text_file::open((d / "in").string().c_str());
     std::vector<std::string> viewed;
     std::string_view view;
     while (g->next(view))
@@ -38,7 +41,7 @@ std::vector<std::string> read_lines(const std::string& bytes)
     EXPECT_TRUE(view.empty());
 
     // And in pieces: each one ends at a line feed, or where a line runs on past the buffer.
-    auto h = dos::text_file::open((d / "in").c_str());
+    auto h = dos::text_file::open((d / "in").string().c_str());
     std::vector<std::string> pieced(1);
     std::string_view piece;
     while (h->next_piece(piece)) {
@@ -98,9 +101,10 @@ TEST(TextFile, LongLinesAreWholeAcrossBufferRefills)
 TEST(TextFile, OpenFailsForMissingFile)
 {
     temp_dir d;
-    EXPECT_FALSE(dos::text_file::open((d / "missing").c_str()));
+    EXPECT_FALSE(dos::text_file::open((d / "missing").string().c_str()));
 }
 
+#ifndef _WIN32 // a directory opens as a stream only here
 TEST(TextFile, ReadErrorIsReportedNotTakenForEnd)
 {
     // Reading a directory through a stream fails with EISDIR.
@@ -113,6 +117,7 @@ TEST(TextFile, ReadErrorIsReportedNotTakenForEnd)
     EXPECT_TRUE(t.error());
     std::fclose(f);
 }
+#endif
 
 TEST(Decimal, ReadsAsPercentDWithTheLow16BitsOfTheNumberAsWritten)
 {
@@ -169,16 +174,45 @@ V find_all(const std::string& pattern)
 TEST(FindFile, MatchesExtensionWithoutCaseAndOnlyOrdinaryFiles)
 {
     temp_dir d;
-    for (const char* n : {"ARROW.SBM", "busy.sbm", "Hand.Sbm", "arrow.v2.sbm", "readme.txt", "x.sbm.bak", ".hidden.sbm"})
+    for (const char* n : {"ARROW.SBM", "busy.sbm", "Hand.Sbm", "arrow.v2.sbm", "readme.txt", "x.sbm.bak",
+                          ".hidden.sbm", "x.sbmx", "sbm", "a.sb"})
         write_file(d / n, "");
+    fs::create_directory(d / "dir.sbm");
+    EXPECT_EQ(find_all((d / "*.sbm").string()), (V{"ARROW.SBM", "Hand.Sbm", "arrow.v2.sbm", "busy.sbm"}));
+    EXPECT_EQ(find_all((d / "*.csr").string()), V{});
+    EXPECT_EQ(find_all((d / "?.SB*").string()), (V{"a.sb", "x.sbm.bak", "x.sbmx"}));
+}
+
+TEST(FindFile, NamesOutsideAsciiComeAsTheirUtf8Bytes)
+{
+    temp_dir d;
+    const std::string name = "fl\xc3\xa8" "che.sbm"; // "fleche" with a grave accent, in UTF-8
+    write_file(d / fs::path(std::u8string(name.begin(), name.end())), "");
+    EXPECT_EQ(find_all(d.path().string() + "/*.sbm"), V{name});
+}
+
+#ifndef _WIN32
+TEST(FindFile, LinksCountForWhatTheyLeadTo)
+{
+    temp_dir d;
+    write_file(d / "busy.sbm", "");
     fs::create_directory(d / "dir.sbm");
     fs::create_symlink("busy.sbm", d / "link.sbm");   // a link to a file is that file
     fs::create_symlink("dir.sbm", d / "ldir.sbm");    // a link to a directory is not
     fs::create_symlink("nowhere", d / "dangling.sbm");
-    EXPECT_EQ(find_all((d / "*.sbm").string()),
-              (V{"ARROW.SBM", "Hand.Sbm", "arrow.v2.sbm", "busy.sbm", "link.sbm"}));
-    EXPECT_EQ(find_all((d / "*.csr").string()), V{});
+    EXPECT_EQ(find_all((d / "*.sbm").string()), (V{"busy.sbm", "link.sbm"}));
 }
+#else
+TEST(FindFile, HiddenAndSystemFilesAreLeftOut)
+{
+    temp_dir d;
+    for (const char* n : {"shown.sbm", "hidden.sbm", "system.sbm"})
+        write_file(d / n, "");
+    ASSERT_TRUE(SetFileAttributesW((d / "hidden.sbm").wstring().c_str(), FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(SetFileAttributesW((d / "system.sbm").wstring().c_str(), FILE_ATTRIBUTE_SYSTEM));
+    EXPECT_EQ(find_all((d / "*.sbm").string()), V{"shown.sbm"});
+}
+#endif
 
 TEST(FindFile, MissingDirectoryIsNoneFoundNotAFailure)
 {
@@ -187,14 +221,14 @@ TEST(FindFile, MissingDirectoryIsNoneFoundNotAFailure)
     for (const char* pattern : {"nope/*.sbm", "file/*.sbm"}) { // none there, or no directory
         dos::ffblk fb;
         fb.error = -1;
-        EXPECT_EQ(dos::findfirst((d / pattern).c_str(), &fb, 0), -1) << pattern;
+        EXPECT_EQ(dos::findfirst((d / pattern).string().c_str(), &fb, 0), -1) << pattern;
         EXPECT_EQ(fb.error, 0) << pattern;
         EXPECT_EQ(dos::findnext(&fb), -1) << pattern;
     }
     // A search that ran to its end ended well too.
     write_file(d / "a.sbm", "");
     dos::ffblk fb;
-    ASSERT_EQ(dos::findfirst((d / "*.sbm").c_str(), &fb, 0), 0);
+    ASSERT_EQ(dos::findfirst((d / "*.sbm").string().c_str(), &fb, 0), 0);
     EXPECT_EQ(dos::findnext(&fb), -1);
     EXPECT_EQ(fb.error, 0);
 }

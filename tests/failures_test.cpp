@@ -5,6 +5,7 @@
 // byte for byte, and nothing else. keyprobe, which needs a terminal, runs on a
 // pseudo-terminal here, and once without any terminal at all.
 #include "harness.h"
+#include "harness_posix.h"
 
 #include <gtest/gtest.h>
 #include <csignal>

@@ -1,6 +1,7 @@
 // keyprobe on a pseudo-terminal, with the bytes that real terminals send for the keys pressed:
 // the key.h it writes, what its screen receives, its failures, and the terminal given back.
 #include "harness.h"
+#include "harness_posix.h"
 
 #include <gtest/gtest.h>
 

@@ -124,6 +124,7 @@ TEST(Keytab, ArgumentsChangeNothing)
     EXPECT_EQ(run_keytab({"-x", "foo", "1"}).out, run_keytab().out);
 }
 
+#ifndef _WIN32 // the host C compiler is a POSIX one
 TEST(Keytab, CompilesToTablesThatMatchTheKeys)
 {
     kit::temp_dir d;
@@ -135,5 +136,6 @@ TEST(Keytab, CompilesToTablesThatMatchTheKeys)
     EXPECT_EQ(c.status, 0) << c.out;
     EXPECT_EQ(c.out, "117 elements, 92 named\n");
 }
+#endif
 
 } // namespace

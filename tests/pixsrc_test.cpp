@@ -6,7 +6,9 @@
 #include <fstream>
 #include <random>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -455,6 +457,8 @@ TEST_F(Pixsrc, OutputFolderMissing)
     EXPECT_FALSE(fs::exists(dir / "bitmap"));
 }
 
+#ifndef _WIN32
+// A full device, a terminal that fails a read, and the memory of a child: POSIX only.
 TEST_F(Pixsrc, WriteFailureOnTheWayEndsWithStatus255)
 {
     if (!fs::exists("/dev/full"))
@@ -532,5 +536,7 @@ TEST_F(Pixsrc, MemoryGrowsWithWidthNotHeight)
     out.read(tail.data(), static_cast<std::streamsize>(tail.size()));
     EXPECT_EQ(tail, end);
 }
+
+#endif
 
 } // namespace

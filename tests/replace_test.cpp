@@ -3,6 +3,7 @@
 // cannot replace as they stand are written where they are; two runs at once leave one whole
 // result. (What a failed run leaves is in the kit-wide failure table, failures_test.cpp.)
 #include "harness.h"
+#include "harness_posix.h"
 
 #include <gtest/gtest.h>
 

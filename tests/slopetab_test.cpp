@@ -67,6 +67,7 @@ TEST(Slopetab, PrintsBothTablesWhole)
     EXPECT_EQ(run_slopetab({"7", "-x"}).out, whole_output);
 }
 
+#ifndef _WIN32 // the host C compiler is a POSIX one
 TEST(Slopetab, CompilesToTablesOfReducedAscendingSlopesAndTheirMidpoints)
 {
     kit::temp_dir d;
@@ -78,6 +79,7 @@ TEST(Slopetab, CompilesToTablesOfReducedAscendingSlopesAndTheirMidpoints)
     EXPECT_EQ(c.status, 0) << c.out;
     EXPECT_EQ(c.out, "line_slopes 14\nvect_slopes 8\n");
 }
+#endif
 
 std::string records_of_order(std::int16_t order)
 {

@@ -107,6 +107,7 @@ TEST(Stampgen, WithoutSourceDateEpochTheLocalTimeOfTheRunInTheZoneOfTZ)
     }
 }
 
+#ifndef _WIN32 // the host C compiler is a POSIX one
 TEST(Stampgen, CompilesToAVersionStringOfItsForm)
 {
     kit::temp_dir d;
@@ -115,6 +116,7 @@ TEST(Stampgen, CompilesToAVersionStringOfItsForm)
     EXPECT_EQ(c.status, 0) << c.out;
     EXPECT_EQ(c.out, "12 -3 31 12 91 9 5\n");
 }
+#endif
 
 TEST(Stampgen, InvalidSourceDateEpochEndsTheRunBeforeAnyFile)
 {

@@ -1,0 +1,14 @@
+// Opening files by a UTF-8 name, bytes passed unchanged.
+#pragma once
+
+#include <cstdio>
+
+namespace dos {
+
+// Opens the file named by the UTF-8 text name with fopen's mode "r" or "w". The stream passes
+// bytes unchanged (no line-end translation on any host; text mode as DOS reads it is
+// dos::text_file's work), and the name is the same bytes on every host (wide calls where the
+// host's own names are wide). Null on failure, with errno set.
+std::FILE* open_file(const char* name, const char* mode);
+
+} // namespace dos

@@ -1,0 +1,415 @@
+// The POSIX back end of the harness: programs started with fork and exec, and on a
+// pseudo-terminal.
+#include "harness.h"
+#include "harness_posix.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <climits>
+#include <csignal>
+#include <fcntl.h>
+#include <stdexcept>
+#include <grp.h>
+#include <poll.h>
+#include <pty.h>
+#include <pwd.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace kit {
+
+namespace {
+
+int open_or_die(const char* path, int flags)
+{
+    int fd = ::open(path, flags, 0644);
+    if (fd < 0)
+        throw std::runtime_error(std::string("cannot open ") + path + ": " + std::strerror(errno));
+    return fd;
+}
+
+// The whole argument vector of c: argv when given, else the path and the arguments.
+std::vector<std::string> argument_vector(const command& c)
+{
+    std::vector<std::string> argv = c.argv.value_or(std::vector<std::string>{c.path});
+    if (!c.argv)
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+    return argv;
+}
+
+// The null-terminated array of pointers that execv takes, into argv.
+std::vector<char*> pointers(std::vector<std::string>& argv)
+{
+    std::vector<char*> av;
+    for (auto& a : argv)
+        av.push_back(a.data());
+    av.push_back(nullptr);
+    return av;
+}
+
+// The user and group a command runs as: the unprivileged user when it asks for one and there
+// is one. Found before the fork, so that the child has nothing to look up.
+std::optional<user_ids> identity_for(const command& c)
+{
+    return c.unprivileged ? unprivileged_user() : std::nullopt;
+}
+
+// In the child: sets the limits and mask of c, takes the identity as, moves to c's folder, sets
+// up its environment and starts the program, from the file path.
+[[noreturn]] void exec_program(const command& c, const std::string& path, const std::vector<char*>& av,
+                               const std::optional<user_ids>& as)
+{
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    if (c.file_size_limit) {
+        const rlimit limit{static_cast<rlim_t>(*c.file_size_limit), static_cast<rlim_t>(*c.file_size_limit)};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(126);
+    }
+    if (c.umask)
+        ::umask(*c.umask);
+    for (int sig : c.ignored_signals)
+        std::signal(sig, SIG_IGN);
+    if (as && (setgroups(0, nullptr) != 0 || setgid(as->gid) != 0 || setuid(as->uid) != 0))
+        _exit(126);
+    if (c.signal_at_first_write && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
+        const char why[] = "harness: the program cannot be traced here (ptrace refused)\n";
+        (void)!::write(2, why, sizeof why - 1);
+        _exit(126);
+    }
+    if (!c.cwd.empty() && chdir(c.cwd.c_str()) != 0)
+        _exit(126);
+    for (const auto& e : c.env) {
+        auto eq = e.find('=');
+        if (eq == std::string::npos)
+            unsetenv(e.c_str());
+        else
+            setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    }
+    execv(path.c_str(), av.data());
+    _exit(127);
+}
+
+// The file an unprivileged run starts c.path from: a copy in scratch that the user may run,
+// wherever the build lies (a checkout in root's home is closed to others). argv[0] stays c.path.
+std::string startable(const command& c, const temp_dir& scratch)
+{
+    if (!c.unprivileged || !unprivileged_user())
+        return c.path;
+    using fs::perms;
+    fs::permissions(scratch.path(), perms::owner_all | perms::group_exec | perms::others_exec);
+    const fs::path copy = scratch / fs::path(c.path).filename();
+    fs::copy_file(c.path, copy, fs::copy_options::overwrite_existing);
+    fs::permissions(copy, perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
+                              perms::others_exec);
+    return copy.string();
+}
+
+// The master side of a pseudo-terminal whose slave side has written text and closed: reading
+// it gives the text, then EIO.
+int input_then_error(const std::string& text)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        throw std::runtime_error("no pseudo-terminal for the input");
+    const int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+    termios t;
+    if (slave < 0 || tcgetattr(slave, &t) != 0)
+        throw std::runtime_error("cannot open the pseudo-terminal's slave side");
+    cfmakeraw(&t); // the bytes as written, no line-end translation
+    if (tcsetattr(slave, TCSANOW, &t) != 0 ||
+        ::write(slave, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        throw std::runtime_error("cannot write the input");
+    ::close(slave);
+    return master;
+}
+
+bool is_write(std::uint64_t nr)
+{
+    return nr == SYS_write || nr == SYS_writev || nr == SYS_pwrite64 || nr == SYS_pwritev;
+}
+
+// The child, traced since its exec, runs to its first write, where it is sent sig and let go.
+void signal_at_first_write(pid_t pid, int sig)
+{
+    int wstatus = 0;
+    if (waitpid(pid, &wstatus, 0) != pid || !WIFSTOPPED(wstatus)) // stopped after its exec
+        return;
+    ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    int pass_on = 0; // a signal of its own, handed on when it goes on
+    for (;;) {
+        if (ptrace(PTRACE_SYSCALL, pid, nullptr, pass_on) != 0)
+            return;
+        pass_on = 0;
+        if (waitpid(pid, &wstatus, __WALL) != pid || !WIFSTOPPED(wstatus))
+            throw std::runtime_error("the program ended without writing");
+        if (WSTOPSIG(wstatus) != (SIGTRAP | 0x80)) {
+            pass_on = WSTOPSIG(wstatus);
+            continue;
+        }
+        __ptrace_syscall_info info{};
+        if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0)
+            throw std::runtime_error("cannot read the program's system call");
+        if (info.op == PTRACE_SYSCALL_INFO_ENTRY && is_write(info.entry.nr)) {
+            kill(pid, sig);
+            ptrace(PTRACE_DETACH, pid, nullptr, 0);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+std::optional<user_ids> unprivileged_user()
+{
+    if (geteuid() != 0)
+        return std::nullopt;
+    const passwd* pw = getpwnam("nobody");
+    if (!pw)
+        throw std::runtime_error("no user nobody to run unprivileged");
+    return user_ids{pw->pw_uid, pw->pw_gid};
+}
+
+void hand_over(const fs::path& p)
+{
+    const auto user = unprivileged_user();
+    if (!user)
+        return;
+    auto give = [&](const fs::path& q) {
+        if (lchown(q.c_str(), user->uid, user->gid) != 0)
+            throw std::runtime_error("cannot hand over " + q.string());
+    };
+    give(p);
+    if (fs::is_directory(fs::symlink_status(p)))
+        for (const auto& e : fs::recursive_directory_iterator(p))
+            give(e.path());
+}
+
+outcome run(const command& c)
+{
+    temp_dir scratch;
+    const fs::path in = scratch / "stdin", out = scratch / "stdout", err = scratch / "stderr";
+    write_file(in, c.input.value_or(""));
+    const std::string out_path = c.stdout_to.value_or(out.string());
+
+    std::vector<std::string> argv = argument_vector(c);
+    const std::vector<char*> av = pointers(argv);
+    const std::optional<user_ids> as = identity_for(c);
+    const std::string start_path = startable(c, scratch);
+
+    int in_fd = c.input_then_error ? input_then_error(*c.input_then_error)
+                                   : open_or_die(c.input ? in.c_str() : "/dev/null", O_RDONLY);
+    int out_fd = c.stdout_unwritable ? open_or_die("/dev/full", O_WRONLY)
+                                     : open_or_die(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+    int err_fd = open_or_die(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+
+    pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        dup2(in_fd, 0);
+        dup2(out_fd, 1);
+        dup2(err_fd, 2);
+        if (c.new_session)
+            setsid();
+        exec_program(c, start_path, av, as);
+    }
+    close(in_fd);
+    close(out_fd);
+    close(err_fd);
+    if (c.signal_at_first_write)
+        signal_at_first_write(pid, c.signal_at_first_write);
+
+    int wstatus = 0;
+    bool too_long = false;
+    const auto deadline = std::chrono::steady_clock::now() + c.time_limit.value_or(std::chrono::milliseconds(0));
+    for (;;) {
+        const pid_t done = waitpid(pid, &wstatus, c.time_limit ? WNOHANG : 0);
+        if (done == pid || (done < 0 && errno != EINTR))
+            break;
+        if (done == 0 && std::chrono::steady_clock::now() >= deadline && !too_long) {
+            too_long = true;
+            kill(pid, SIGKILL);
+        } else if (done == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    outcome o;
+    o.status = too_long ? 124 : WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    if (!c.stdout_to && !c.stdout_unwritable)
+        o.out = read_file(out);
+    o.err = read_file(err);
+    return o;
+}
+
+pty_session::pty_session(const command& c)
+{
+    const fs::path in = scratch_ / "stdin", out = scratch_ / "stdout", err = scratch_ / "stderr";
+    write_file(in, c.input.value_or(""));
+    stdout_captured_ = !c.stdout_to;
+    const std::string out_path = c.stdout_to.value_or(out.string());
+
+    std::vector<std::string> argv = argument_vector(c);
+    const std::vector<char*> av = pointers(argv);
+    const std::optional<user_ids> as = identity_for(c);
+    const std::string start_path = startable(c, scratch_);
+
+    int in_fd = open_or_die(c.input ? in.c_str() : "/dev/null", O_RDONLY | O_CLOEXEC);
+    int out_fd = open_or_die(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
+    int err_fd = open_or_die(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
+    // The program waits on this pipe until its terminal's settings have been taken.
+    int go[2];
+    if (pipe2(go, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 80;
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ < 0)
+        throw std::runtime_error(std::string("forkpty failed: ") + std::strerror(errno));
+    if (pid_ == 0) {
+        char start;
+        while (read(go[0], &start, 1) < 0 && errno == EINTR) {
+        }
+        // Signals as a shell in a terminal window hands them to a program it starts, whatever
+        // the test itself was started with (in the background, SIGINT and SIGQUIT are ignored).
+        for (int sig = 1; sig < NSIG; ++sig)
+            std::signal(sig, SIG_DFL);
+        sigset_t all;
+        sigfillset(&all);
+        sigprocmask(SIG_UNBLOCK, &all, nullptr);
+        dup2(in_fd, 0);
+        dup2(out_fd, 1);
+        dup2(err_fd, 2);
+        exec_program(c, start_path, av, as);
+    }
+    close(in_fd);
+    close(out_fd);
+    close(err_fd);
+    close(go[0]);
+    char name[PATH_MAX];
+    if (ptsname_r(master_, name, sizeof name) != 0 ||
+        (slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC)) < 0 || tcgetattr(slave_, &before_) != 0) {
+        close(go[1]);
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        throw std::runtime_error("cannot open the pseudo-terminal's slave side");
+    }
+    while (::write(go[1], "", 1) < 0 && errno == EINTR) {
+    }
+    close(go[1]);
+}
+
+pty_session::~pty_session()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (master_ >= 0)
+        close(master_);
+    if (slave_ >= 0)
+        close(slave_);
+}
+
+void pty_session::hang_up()
+{
+    if (master_ >= 0)
+        close(master_);
+    master_ = -1;
+}
+
+void pty_session::pump(int timeout_ms)
+{
+    if (master_ < 0) { // hung up: nothing more comes
+        usleep(static_cast<useconds_t>(timeout_ms) * 1000);
+        return;
+    }
+    pollfd p{master_, POLLIN, 0};
+    while (poll(&p, 1, timeout_ms) > 0 && (p.revents & POLLIN)) {
+        char chunk[4096];
+        const ssize_t n = read(master_, chunk, sizeof chunk);
+        if (n <= 0)
+            return;
+        screen_.append(chunk, static_cast<std::size_t>(n));
+        timeout_ms = 0; // take what is there, without waiting again
+    }
+}
+
+bool pty_session::wait_for(const std::string& text, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const auto at = screen_.find(text, seen_);
+        if (at != std::string::npos) {
+            seen_ = at + text.size();
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        pump(10);
+    }
+}
+
+void pty_session::type(const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw std::runtime_error("cannot type on the pseudo-terminal");
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void pty_session::signal(int sig)
+{
+    if (pid_ > 0)
+        kill(pid_, sig);
+}
+
+outcome pty_session::wait(std::chrono::milliseconds timeout)
+{
+    outcome o;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int wstatus = 0;
+    while (pid_ > 0) {
+        const pid_t done = waitpid(pid_, &wstatus, WNOHANG);
+        if (done == pid_) {
+            pid_ = -1;
+            break;
+        }
+        if (done < 0 && errno != EINTR)
+            throw std::runtime_error("waitpid failed");
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid_, SIGKILL);
+        }
+        pump(10);
+    }
+    pump(0);
+    o.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    if (stdout_captured_)
+        o.out = read_file(scratch_ / "stdout");
+    o.err = read_file(scratch_ / "stderr");
+    return o;
+}
+
+termios pty_session::settings() const
+{
+    termios t{};
+    if (tcgetattr(slave_, &t) != 0)
+        throw std::runtime_error("cannot read the terminal's settings");
+    return t;
+}
+
+} // namespace kit

@@ -1,0 +1,65 @@
+// What the harness has on POSIX hosts alone: programs run on a pseudo-terminal, and the user
+// an unprivileged run takes.
+#pragma once
+
+#include "harness.h"
+
+#include <sys/types.h>
+#include <termios.h>
+
+namespace kit {
+
+// A program run on a pseudo-terminal of its own, as in a terminal window: the terminal is its
+// controlling terminal (/dev/tty), while its standard streams are as run() sets them (input
+// from c.input or /dev/null, output and error captured). Collects what the terminal's screen
+// receives, and types keys on its keyboard.
+class pty_session {
+public:
+    explicit pty_session(const command& c);
+    ~pty_session(); // ends the program if it still runs
+    pty_session(const pty_session&) = delete;
+    pty_session& operator=(const pty_session&) = delete;
+
+    // Waits until the screen has received text after the place where the last successful wait
+    // found its text; false when it has not within the timeout.
+    bool wait_for(const std::string& text,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Sends bytes as the terminal sends the keys typed on it.
+    void type(const std::string& bytes);
+    void signal(int sig);
+    // Closes the terminal's master side, as a terminal window that is closed does: the program
+    // gets its hangup.
+    void hang_up();
+    // Waits for the program to end (killing it after the timeout) and returns what run() does.
+    outcome wait(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+    // Everything the screen has received so far.
+    const std::string& screen() const { return screen_; }
+    // The terminal's settings now, and as they were before the program started.
+    termios settings() const;
+    const termios& settings_before() const { return before_; }
+
+private:
+    void pump(int timeout_ms);
+
+    temp_dir scratch_;
+    int master_ = -1;
+    int slave_ = -1; // kept open to read the settings, also after the program has ended
+    pid_t pid_ = -1;
+    termios before_{};
+    std::string screen_;
+    std::string::size_type seen_ = 0;
+    bool stdout_captured_ = true;
+};
+
+// The user an unprivileged run takes (nobody) when the tests run as root; none otherwise, and
+// then such a run is one of the tests' own user, which is unprivileged already.
+struct user_ids {
+    uid_t uid;
+    gid_t gid;
+};
+std::optional<user_ids> unprivileged_user();
+// Gives p and everything below it to the unprivileged user, where there is one.
+void hand_over(const fs::path& p);
+
+} // namespace kit
