@@ -187,7 +187,7 @@ TEST(FindFile, NamesOutsideAsciiComeAsTheirUtf8Bytes)
 {
     temp_dir d;
     const std::string name = "fl\xc3\xa8" "che.sbm"; // "fleche" with a grave accent, in UTF-8
-    write_file(d / fs::path(std::u8string(name.begin(), name.end())), "");
+    write_file(d.path() / fs::path(std::u8string(name.begin(), name.end())), "");
     EXPECT_EQ(find_all(d.path().string() + "/*.sbm"), V{name});
 }
 

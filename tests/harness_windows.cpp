@@ -3,6 +3,7 @@
 #include "harness.h"
 
 #include <stdexcept>
+#include <utility>
 #include <windows.h>
 
 namespace kit {

@@ -36,7 +36,7 @@ protected:
     {
         fs::create_directories(dir / "bitmap");
         for (const auto& n : names)
-            write_file(dir / "bitmap" / n, "");
+            write_file(dir / "bitmap" / kit::u8path(n), "");
     }
 
     std::string dep() { return read_file(dir / "bitmap.dep"); }
@@ -66,12 +66,20 @@ TEST_F(Pixrules, UpperCaseAndDottedNamesOnThisHost)
 {
     // Targets are the names pixsrc derives; a source that is not exactly <base>.<ext> is named
     // as it stands on disk, so that make finds it. Equal bases follow the names on disk.
-    sources({"ZOOMIN.SBM", "arrow.v2.sbm", "ARROW.SBM", "arrow.sbm", "Busy.Sbm", "README.TXT",
+    // arrow.sbm beside ARROW.SBM only where names differ by case: on Windows they are one file.
+#ifdef _WIN32
+    const std::string second_arrow = "", second_rule = "";
+#else
+    const std::string second_arrow = "arrow.sbm", second_rule = "arrow.c\t\t: arrow.sbm\n";
+#endif
+    sources({"ZOOMIN.SBM", "arrow.v2.sbm", "ARROW.SBM", "Busy.Sbm", "README.TXT",
              "TEXTBAR.CSR", "x.sbm.bak", "Hand.csr", "Custom.BMP"});
+    if (!second_arrow.empty())
+        sources({second_arrow});
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(dep(), "\n# standard bitmaps\n"
-                     "arrow.c\t\t: ARROW.SBM\n"
-                     "arrow.c\t\t: arrow.sbm\n"
+                     "arrow.c\t\t: ARROW.SBM\n" +
+                     second_rule +
                      "arrow.c\t\t: arrow.v2.sbm\n"
                      "busy.c\t\t: Busy.Sbm\n"
                      "zoomin.c\t: ZOOMIN.SBM\n"
@@ -117,7 +125,7 @@ TEST_F(Pixrules, OneTabAfterMoreThanFiveCharacters)
 TEST_F(Pixrules, SortedByByteValue)
 {
     // Created in an order far from the sorted one.
-    sources({"z.bmp", "\xe9t\xe9.bmp", "arrow2.bmp", "ab.bmp", "a_b.bmp", "arrow.bmp", "a.bmp", "1x.bmp", "0x.bmp", "-x.bmp",
+    sources({"z.bmp", "\xc3\xa9t\xc3\xa9.bmp", "arrow2.bmp", "ab.bmp", "a_b.bmp", "arrow.bmp", "a.bmp", "1x.bmp", "0x.bmp", "-x.bmp",
              "A_C.BMP"});
     EXPECT_EQ(run(), 0);
     V rules = kit::lines(dep());
@@ -133,7 +141,7 @@ TEST_F(Pixrules, SortedByByteValue)
         "arrow.c\t\t: arrow.bmp",
         "arrow2.c\t: arrow2.bmp",
         "z.c\t\t: z.bmp",
-        "\xe9t\xe9.c\t\t: \xe9t\xe9.bmp", // bytes above 0x7f come after all of ASCII
+        "\xc3\xa9t\xc3\xa9.c\t\t: \xc3\xa9t\xc3\xa9.bmp", // bytes above 0x7f come after all of ASCII
     };
     EXPECT_EQ(V(rules.begin() + 4, rules.begin() + 15), sorted);
 }

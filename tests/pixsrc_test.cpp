@@ -203,7 +203,7 @@ TEST_F(Pixsrc, ArgumentsAfterTheInputFileAreNeverOptions)
     for (const auto& c : cases) {
         kit::outcome o = run(c.args);
         EXPECT_EQ(o.status, 0) << o.err;
-        const fs::path out = dir / "bitmap" / (c.name + ".c");
+        const fs::path out = dir.path() / "bitmap" / kit::u8path(c.name + ".c");
         ASSERT_TRUE(fs::exists(out)) << out;
         EXPECT_EQ(read_file(out), renamed(arrow_c, c.name)) << ::testing::PrintToString(c.args);
         fs::remove(out);
@@ -226,24 +226,28 @@ TEST_F(Pixsrc, DerivedNames)
         std::string input; // the input file, created below the test folder
         std::string name;
     } cases[] = {
+#ifdef _WIN32
+        {"sub\\SRC\\ARROW.V2.SBM", "arrow"},
+#else
         {"C:\\SRC\\ARROW.V2.SBM", "arrow"}, // one file whose name holds backslashes on this host
         {"C:ARROW.SBM", "c:arrow"},         // a drive prefix stays part of the name
+#endif
         {"bitmap/ARROW.SBM", "arrow"},
         {"sub/bitmap\\Hand.Csr", "hand"},
         {"sub/dir.x/NoDot", "nodot"},       // no dot: the whole last component
         {"sub/Mixed_Case-9.sbm", "mixed_case-9"},
-        {"\xc4XY\xe9.sbm", "\xc4xy\xe9"},   // only A-Z are lower-cased
+        {"\xc3\x84XY\xc3\xa9.sbm", "\xc3\x84xy\xc3\xa9"}, // only A-Z are lower-cased
     };
     for (const auto& c : cases) {
-        fs::create_directories((dir / c.input).parent_path());
-        write_file(dir / c.input, arrow_sbm);
+        fs::create_directories((dir.path() / kit::u8path(c.input)).parent_path());
+        write_file(dir.path() / kit::u8path(c.input), arrow_sbm);
         kit::outcome o = run({c.input});
         EXPECT_EQ(o.status, 0) << o.err;
-        const fs::path out = dir / "bitmap" / (c.name + ".c");
+        const fs::path out = dir.path() / "bitmap" / kit::u8path(c.name + ".c");
         ASSERT_TRUE(fs::exists(out)) << c.input;
         EXPECT_EQ(read_file(out), renamed(arrow_c, c.name)) << c.input;
         fs::remove(out);
-        fs::remove(dir / c.input);
+        fs::remove(dir.path() / kit::u8path(c.input));
     }
     EXPECT_EQ(outputs(), V{});
 }
@@ -434,7 +438,11 @@ TEST_F(Pixsrc, InputFailuresCreateNoOutput)
         {{"-s", "sub/../nowhere.sbm", "name"}, {}, "can't open sub/../nowhere.sbm\n"},
         {{"empty.sbm"}, {}, "empty input\n"},
         {{"crs.sbm"}, {}, "empty input\n"},                     // nothing but carriage returns
+#ifdef _WIN32
+        {{"adir"}, {}, "can't open adir\n"},                    // a directory opens as no file
+#else
         {{"adir"}, {}, "empty input\n"},                        // a read failure before the first line
+#endif
         {{}, "", "empty input\n"},
         {{"-i"}, "\x1a" "8 8\n***\n", "empty input\n"},
     };

@@ -1,0 +1,139 @@
+// The same runs on every host: one table of cases (the worked examples, the example's
+// drawings, a drawing made on DOS, the error paths), each run in a fresh folder and written
+// down whole: status, standard output and error, and every file the folder holds afterwards.
+// Each build keeps its record in its own build folder; a Windows build compares its record
+// byte for byte with that of the Linux build beside it.
+#include "harness.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using V = std::vector<std::string>;
+
+const std::string arrow_sbm = "9 2.................\n"
+                              ".........*..........\n"
+                              "........***.........\n"
+                              "*******************.\n"
+                              ".........*\n"
+                              "\n";
+
+struct file {
+    std::string name; // UTF-8, '/' between folders
+    std::string text;
+};
+
+struct run_case {
+    const char* name;  // the record's file name
+    const char* program;
+    V args;
+    std::vector<file> files;            // the folder before the run
+    std::vector<std::string> examples;  // drawings of example/bitmap copied into bitmap/
+    std::optional<std::string> input;
+    V env;
+};
+
+const V all_examples = {"ARROW.SBM", "busy.sbm", "zoomin.sbm", "check.bmp", "radio.bmp", "hand.csr", "textbar.csr"};
+const std::string epoch = "SOURCE_DATE_EPOCH=668182020";
+
+const run_case cases[] = {
+    {"pixsrc-worked", "pixsrc", {"bitmap/ARROW.SBM"}, {{"bitmap/ARROW.SBM", arrow_sbm}}, {}, {}, {}},
+    {"pixsrc-worked-is", "pixsrc", {"-i", "-s", "bitmap/ARROW.SBM"}, {{"bitmap/ARROW.SBM", arrow_sbm}}, {}, {}, {}},
+    {"pixsrc-stdin", "pixsrc", {"-s"}, {{"bitmap/.keep", ""}}, {}, arrow_sbm, {}},
+    {"pixsrc-dos-made", "pixsrc", {"-i", "bitmap/dos.sbm", "Dos"},
+     {{"bitmap/dos.sbm", "1 0..\r\n.*\r\n**\r\n\x1a" "**\r\n"}}, {}, {}, {}},
+    {"pixsrc-utf8-name", "pixsrc", {"bitmap/fl\xc3\xa8" "che.sbm"}, {{"bitmap/fl\xc3\xa8" "che.sbm", arrow_sbm}}, {}, {}, {}},
+    {"pixsrc-example-arrow", "pixsrc", {"-s", "bitmap/ARROW.SBM"}, {}, all_examples, {}, {}},
+    {"pixsrc-example-busy", "pixsrc", {"-s", "bitmap/busy.sbm"}, {}, all_examples, {}, {}},
+    {"pixsrc-example-zoomin", "pixsrc", {"-s", "bitmap/zoomin.sbm"}, {}, all_examples, {}, {}},
+    {"pixsrc-example-check", "pixsrc", {"bitmap/check.bmp"}, {}, all_examples, {}, {}},
+    {"pixsrc-example-radio", "pixsrc", {"bitmap/radio.bmp"}, {}, all_examples, {}, {}},
+    {"pixsrc-example-hand", "pixsrc", {"-i", "bitmap/hand.csr"}, {}, all_examples, {}, {}},
+    {"pixsrc-example-textbar", "pixsrc", {"-i", "bitmap/textbar.csr"}, {}, all_examples, {}, {}},
+    {"pixsrc-huge-hot-spot", "pixsrc", {"x.sbm"}, {{"x.sbm", "99999999999999999999 -4294967297*\n*\n"}, {"bitmap/.keep", ""}}, {}, {}, {}},
+    {"pixsrc-missing-input", "pixsrc", {"nowhere.sbm"}, {}, {}, {}, {}},
+    {"pixsrc-empty-input", "pixsrc", {}, {{"bitmap/.keep", ""}}, {}, "\r\x1a\n*\n", {}},
+    {"pixsrc-no-output-folder", "pixsrc", {"x.sbm"}, {{"x.sbm", arrow_sbm}}, {}, {}, {}},
+    {"pixrules-example", "pixrules", {}, {}, all_examples, {}, {}},
+    {"pixrules-odd-names", "pixrules", {},
+     {{"bitmap/ARROW.V2.SBM", ""}, {"bitmap/x.sbmx", ""}, {"bitmap/.hidden.sbm", ""}, {"bitmap/\xc3\xa9t\xc3\xa9.BMP", ""},
+      {"bitmap/long_name_of_a_cursor.csr", ""}, {"bitmap/dir.sbm/inner.sbm", ""}},
+     {}, {}, {}},
+    {"pixrules-no-bitmap-folder", "pixrules", {}, {}, {}, {}, {}},
+    {"keytab", "keytab", {}, {}, {}, {}, {}},
+    {"slopetab", "slopetab", {"ignored"}, {}, {}, {}, {}},
+    {"barbtab", "barbtab", {}, {}, {}, {}, {}},
+    {"stampgen-1991", "stampgen", {"2", "13"}, {}, {}, {}, {epoch}},
+    {"stampgen-numbers", "stampgen", {"99999", " -4294967297x"}, {}, {}, {}, {epoch}},
+    {"stampgen-leap-day-2400", "stampgen", {"1"}, {}, {}, {}, {"SOURCE_DATE_EPOCH=13574563199"}},
+    {"stampgen-year-3001", "stampgen", {"1", "0"}, {}, {}, {}, {"SOURCE_DATE_EPOCH=32535215999"}},
+    {"stampgen-last-year", "stampgen", {}, {}, {}, {}, {"SOURCE_DATE_EPOCH=67768036191676799"}},
+    {"stampgen-beyond-last-year", "stampgen", {}, {}, {}, {}, {"SOURCE_DATE_EPOCH=67768036191676800"}},
+    {"stampgen-bad-epoch", "stampgen", {}, {}, {}, {}, {"SOURCE_DATE_EPOCH=-1"}},
+};
+
+// The folder's files, sorted by name, each with its bytes.
+std::string files_in(const fs::path& dir)
+{
+    std::vector<std::pair<std::string, std::string>> found;
+    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
+        const std::u8string name = fs::relative(it->path(), dir).generic_u8string();
+        found.emplace_back(std::string(name.begin(), name.end()),
+                           it->is_directory() ? std::string("(folder)") : kit::read_file(it->path()));
+    }
+    std::sort(found.begin(), found.end());
+    std::string text;
+    for (const auto& [name, bytes] : found)
+        text += "--- " + name + " (" + std::to_string(bytes.size()) + " bytes)\n" + bytes + "\n";
+    return text;
+}
+
+std::string record_of(const run_case& c)
+{
+    kit::temp_dir dir;
+    for (const file& f : c.files) {
+        const fs::path p = dir.path() / kit::u8path(f.name);
+        fs::create_directories(p.parent_path());
+        kit::write_file(p, f.text);
+    }
+    for (const std::string& e : c.examples) {
+        fs::create_directories(dir / "bitmap");
+        fs::copy_file(fs::path(KIT_SOURCE_DIR) / "example/bitmap" / e, dir.path() / "bitmap" / e);
+    }
+    kit::command cmd;
+    cmd.path = kit::program(c.program);
+    cmd.args = c.args;
+    cmd.cwd = dir.path();
+    cmd.input = c.input;
+    cmd.env = c.env;
+    cmd.time_limit = std::chrono::minutes(1);
+    const kit::outcome o = kit::run(cmd);
+    EXPECT_TRUE(o.status != 124 && o.status != 127) << "the program did not run or did not end: " << o.err;
+    return "status " + std::to_string(o.status) + "\n--- standard output\n" + o.out + "\n--- standard error\n" +
+           o.err + "\n" + files_in(dir.path());
+}
+
+TEST(Cross, EveryCaseGivesTheSameBytesOnEveryHost)
+{
+    const fs::path records = KIT_CROSS_RECORDS;
+    fs::create_directories(records);
+    const fs::path reference = KIT_CROSS_REFERENCE;
+    const bool compare = !reference.empty();
+    if (compare && !fs::is_directory(reference)) {
+        GTEST_SKIP() << "no record of the Linux build in " << reference.string()
+                     << ": run cmake --workflow --preset test first";
+    }
+    for (const run_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string got = record_of(c);
+        kit::write_file(records / (std::string(c.name) + ".txt"), got);
+        if (compare) {
+            EXPECT_EQ(got, kit::read_file(reference / (std::string(c.name) + ".txt")));
+        }
+    }
+}
+
+} // namespace
