@@ -68,7 +68,7 @@ const run_case cases[] = {
     {"barbtab", "barbtab", {}, {}, {}, {}, {}},
     {"stampgen-1991", "stampgen", {"2", "13"}, {}, {}, {}, {epoch}},
     {"stampgen-numbers", "stampgen", {"99999", " -4294967297x"}, {}, {}, {}, {epoch}},
-    {"stampgen-leap-day-2400", "stampgen", {"1"}, {}, {}, {}, {"SOURCE_DATE_EPOCH=13574563199"}},
+    {"stampgen-leap-day-2400", "stampgen", {"1"}, {}, {}, {}, {"SOURCE_DATE_EPOCH=13574649599"}},
     {"stampgen-year-3001", "stampgen", {"1", "0"}, {}, {}, {}, {"SOURCE_DATE_EPOCH=32535215999"}},
     {"stampgen-last-year", "stampgen", {}, {}, {}, {}, {"SOURCE_DATE_EPOCH=67768036191676799"}},
     {"stampgen-beyond-last-year", "stampgen", {}, {}, {}, {}, {"SOURCE_DATE_EPOCH=67768036191676800"}},

@@ -30,6 +30,13 @@ TEST(Stampgen, WritesTheVersionLineForFixedMoments)
         {"946771199", "1 Jan 100, 23:59"},  // 1 January 2000, 23:59:59 UTC
         {"1132185600", "17 Nov 105, 0:00"}, // 17 November 2005, midnight UTC
         {"0", "1 Jan 70, 0:00"},
+        {"951782400", "29 Feb 100, 0:00"},      // 2000 is a leap year
+        {"4107542400", "1 Mar 200, 0:00"},      // 2100 is not
+        {"13574649599", "29 Feb 500, 23:59"},   // 2400 is again
+        {"32535215999", "31 Dec 1100, 23:59"},  // beyond some C libraries' last moment
+        {"32535216000", "1 Jan 1101, 0:00"},
+        {"253402300799", "31 Dec 8099, 23:59"},
+        {"67768036191676799", "31 Dec 2147483647, 23:59"}, // the last year an int counts
     };
     for (const auto& m : moments) {
         kit::temp_dir d;
@@ -121,7 +128,8 @@ TEST(Stampgen, CompilesToAVersionStringOfItsForm)
 TEST(Stampgen, InvalidSourceDateEpochEndsTheRunBeforeAnyFile)
 {
     for (std::string value : {"", "-1", "+5", " 5", "12x", "1.5", "0x10", "abc",
-                              "99999999999999999999999", "9223372036854775807"}) {
+                              "99999999999999999999999", "9223372036854775807",
+                              "67768036191676800"}) { // the first moment of the year after the last
         kit::temp_dir d;
         kit::outcome o = run_stampgen(d, {"1", "2"}, {"SOURCE_DATE_EPOCH=" + value});
         EXPECT_EQ(o.status, 1) << value;
