@@ -182,6 +182,20 @@ kit::outcome run_failing(const fs::path& dir, bool unprivileged = false)
     return kit::run(c);
 }
 
+// Whether the host's file names can hold name: on Windows no control character and none of
+// < > : " / \ | ? *, and no byte that is not UTF-8 (here: none from 0x80 on).
+bool host_can_name(const std::string& name)
+{
+#ifdef _WIN32
+    for (unsigned char ch : name)
+        if (ch < 0x20 || ch >= 0x80 || std::string("<>:\"/\\|?*").find(char(ch)) != std::string::npos)
+            return false;
+#else
+    (void)name;
+#endif
+    return true;
+}
+
 TEST(PixrulesRefuses, NamesMakeWouldTakeForSyntaxAndKeepsBitmapDep)
 {
     // Each name beside an ordinary drawing; the message shows the name with its unprintable
@@ -207,6 +221,8 @@ TEST(PixrulesRefuses, NamesMakeWouldTakeForSyntaxAndKeepsBitmapDep)
         {"\t\r\x01\x7f\xff.sbm", "\\t\\r\\x01\\x7f\xff.sbm"}, // bytes from 0x80 on are shown as they are
     };
     for (const auto& c : cases) {
+        if (!host_can_name(c.name))
+            continue;
         SCOPED_TRACE(c.shown);
         kit::temp_dir dir;
         fs::create_directory(dir / "bitmap");
@@ -226,16 +242,18 @@ TEST(PixrulesRefuses, NamesMakeWouldTakeForSyntaxAndKeepsBitmapDep)
     kit::temp_dir dir;
     fs::create_directory(dir / "bitmap");
     for (const char* n : {"z z.csr", "b:.sbm", "ok.bmp", "a b.sbm", "%.bmp"})
-        write_file(dir / "bitmap" / n, "");
+        if (host_can_name(n))
+            write_file(dir / "bitmap" / n, "");
     const kit::outcome o = run_failing(dir.path());
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "pixrules: bitmap/a b.sbm: not a name make can use, rename it\n"
-                     "pixrules: bitmap/b:.sbm: not a name make can use, rename it\n"
-                     "pixrules: bitmap/%.bmp: not a name make can use, rename it\n"
-                     "pixrules: bitmap/z z.csr: not a name make can use, rename it\n");
+    EXPECT_EQ(o.err, "pixrules: bitmap/a b.sbm: not a name make can use, rename it\n" +
+                         std::string(host_can_name("b:.sbm") ? "pixrules: bitmap/b:.sbm: not a name make can use, rename it\n" : "") +
+                         "pixrules: bitmap/%.bmp: not a name make can use, rename it\n"
+                         "pixrules: bitmap/z z.csr: not a name make can use, rename it\n");
     EXPECT_FALSE(fs::exists(dir / "bitmap.dep"));
 }
 
+#ifndef _WIN32 // the permissions of a folder
 TEST(PixrulesRefuses, AFolderItCannotRead)
 {
     // Run as a user the folder's permissions bind (nobody, when the test runs as root): a
@@ -269,6 +287,7 @@ TEST(PixrulesRefuses, AFolderItCannotRead)
         EXPECT_EQ(read_file(dir / "bitmap.dep"), c.dep);
     }
 }
+#endif
 
 TEST_F(Pixrules, SameFileWhateverTheDirectoryOrderAndCount)
 {
