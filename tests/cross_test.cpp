@@ -119,6 +119,7 @@ std::string record_of(const run_case& c)
 TEST(Cross, EveryCaseGivesTheSameBytesOnEveryHost)
 {
     const fs::path records = KIT_CROSS_RECORDS;
+    fs::remove_all(records); // no record of a case no longer in the table
     fs::create_directories(records);
     const fs::path reference = KIT_CROSS_REFERENCE;
     const bool compare = !reference.empty();
