@@ -2,7 +2,8 @@
 # compilers are named explicitly: the plain names may point to the win32 thread model, whose
 # C++ library lacks std::thread and friends. Everything is linked statically, so that a program
 # needs no libstdc++, libgcc or winpthread DLL beside it. Programs and tests built here run under
-# wine, with a wine prefix of their own inside the build folder and wine's debug messages off.
+# wine, with a wine prefix of their own inside the build folder, wine's debug messages off, and
+# without the .NET and HTML engines, whose installation wine would otherwise offer in a window.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -20,4 +21,4 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
 find_program(KIT_WINE wine REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR
-  env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all ${KIT_WINE})
+  env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ${KIT_WINE})
