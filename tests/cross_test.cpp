@@ -34,10 +34,14 @@ struct run_case {
     std::vector<std::string> examples;  // drawings of example/bitmap copied into bitmap/
     std::optional<std::string> input;
     V env;
+    std::vector<std::string> folders = {};  // made before the run, where an output would be
+    bool stdout_unwritable = false;         // standard output refuses every write
 };
 
 const V all_examples = {"ARROW.SBM", "busy.sbm", "zoomin.sbm", "check.bmp", "radio.bmp", "hand.csr", "textbar.csr"};
 const std::string epoch = "SOURCE_DATE_EPOCH=668182020";
+// A previous output, which a failed run leaves as it was and a successful one replaces whole.
+const std::string previous = "the previous text\n";
 
 const run_case cases[] = {
     {"pixsrc-worked", "pixsrc", {"bitmap/ARROW.SBM"}, {{"bitmap/ARROW.SBM", arrow_sbm}}, {}, {}, {}},
@@ -72,7 +76,20 @@ const run_case cases[] = {
     {"stampgen-year-3001", "stampgen", {"1", "0"}, {}, {}, {}, {"SOURCE_DATE_EPOCH=32535215999"}},
     {"stampgen-last-year", "stampgen", {}, {}, {}, {}, {"SOURCE_DATE_EPOCH=67768036191676799"}},
     {"stampgen-beyond-last-year", "stampgen", {}, {}, {}, {}, {"SOURCE_DATE_EPOCH=67768036191676800"}},
-    {"stampgen-bad-epoch", "stampgen", {}, {}, {}, {}, {"SOURCE_DATE_EPOCH=-1"}},
+    {"stampgen-bad-epoch", "stampgen", {}, {{"version.c", previous}}, {}, {}, {"SOURCE_DATE_EPOCH=-1"}},
+    // Outputs that cannot be opened or written, and previous outputs kept or replaced.
+    {"pixsrc-output-a-folder", "pixsrc", {"bitmap/a.sbm"}, {{"bitmap/a.sbm", arrow_sbm}}, {}, {}, {}, {"bitmap/a.c"}},
+    {"pixsrc-replaces", "pixsrc", {"bitmap/a.sbm"}, {{"bitmap/a.sbm", arrow_sbm}, {"bitmap/a.c", previous}}, {}, {}, {}},
+    {"pixsrc-empty-input-keeps", "pixsrc", {"bitmap/a.sbm"}, {{"bitmap/a.sbm", "\x1a"}, {"bitmap/a.c", previous}}, {}, {}, {}},
+    {"pixrules-output-a-folder", "pixrules", {}, {}, all_examples, {}, {}, {"bitmap.dep"}},
+    {"pixrules-replaces", "pixrules", {}, {{"bitmap.dep", previous}}, all_examples, {}, {}},
+    {"pixrules-refuses-keeps", "pixrules", {}, {{"bitmap/a b.sbm", ""}, {"bitmap.dep", previous}}, {}, {}, {}},
+    {"barbtab-output-a-folder", "barbtab", {}, {}, {}, {}, {}, {"ahdtbl.c"}},
+    {"barbtab-replaces", "barbtab", {}, {{"ahdtbl.c", previous}}, {}, {}, {}},
+    {"stampgen-output-a-folder", "stampgen", {"1"}, {}, {}, {}, {epoch}, {"version.c"}},
+    {"stampgen-replaces", "stampgen", {"1"}, {{"version.c", previous}}, {}, {}, {epoch}},
+    {"keytab-unwritable", "keytab", {}, {}, {}, {}, {}, {}, true},
+    {"slopetab-unwritable", "slopetab", {}, {}, {}, {}, {}, {}, true},
 };
 
 // The folder's files, sorted by name, each with its bytes.
@@ -99,6 +116,8 @@ std::string record_of(const run_case& c)
         fs::create_directories(p.parent_path());
         kit::write_file(p, f.text);
     }
+    for (const std::string& folder : c.folders)
+        fs::create_directories(dir.path() / kit::u8path(folder));
     for (const std::string& e : c.examples) {
         fs::create_directories(dir / "bitmap");
         fs::copy_file(fs::path(KIT_SOURCE_DIR) / "example/bitmap" / e, dir.path() / "bitmap" / e);
@@ -109,6 +128,7 @@ std::string record_of(const run_case& c)
     cmd.cwd = dir.path();
     cmd.input = c.input;
     cmd.env = c.env;
+    cmd.stdout_unwritable = c.stdout_unwritable;
     cmd.time_limit = std::chrono::minutes(1);
     const kit::outcome o = kit::run(cmd);
     EXPECT_TRUE(o.status != 124 && o.status != 127) << "the program did not run or did not end: " << o.err;

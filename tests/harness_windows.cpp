@@ -3,6 +3,7 @@
 #include "harness.h"
 
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <windows.h>
 
@@ -124,11 +125,23 @@ outcome run(const command& c)
     std::wstring env = environment(c);
     const std::wstring app = widen(c.path), cwd = c.cwd.wstring();
     const DWORD flags = CREATE_UNICODE_ENVIRONMENT | (c.new_session ? DETACHED_PROCESS : 0);
-    if (!CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, TRUE, flags, env.data(),
-                        cwd.empty() ? nullptr : cwd.c_str(), &si, &pi)) {
+    // Under wine a start has been seen to fail once while several tests ran at once: it is
+    // tried again a few times before it counts, unless the program is not there at all.
+    bool started = false;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        if (attempt > 0)
+            Sleep(200);
+        started = CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, TRUE, flags, env.data(),
+                                 cwd.empty() ? nullptr : cwd.c_str(), &si, &pi) != 0;
+        error = started ? 0 : GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            break;
+    }
+    if (!started) {
         outcome o;
         o.status = 127; // as a shell reports a program it cannot start
-        o.err = "cannot start " + c.path + "\n";
+        o.err = "cannot start " + c.path + " (error " + std::to_string(error) + ")\n";
         return o;
     }
     CloseHandle(pi.hThread);

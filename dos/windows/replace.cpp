@@ -102,11 +102,15 @@ std::wstring random_suffix()
 std::FILE* begin(const std::wstring& target, pending** p)
 {
     ending_signals_held hold; // from its creation on, the temporary file is in the records
-    const std::wstring stem = folder_of(target) + L"." + last_component(target).substr(0, 64) + L".";
+    std::wstring stem = folder_of(target);
+    stem += L'.';
+    stem.append(last_component(target), 0, 64);
+    stem += L'.';
     std::wstring temp;
     HANDLE h = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
-        temp = stem + random_suffix();
+        temp = stem;
+        temp += random_suffix();
         h = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
@@ -140,6 +144,12 @@ std::FILE* open(const char* path, pending** p)
     *p = nullptr;
     prepare_cleanups();
     const std::wstring target = windows::widen(path);
+    // A name longer than a file system here holds (255 UTF-16 units) fails as fopen fails,
+    // before a temporary file with a shorter name could be made for it.
+    if (last_component(target).size() > 255) {
+        errno = ENAMETOOLONG;
+        return nullptr;
+    }
     const DWORD attrs = GetFileAttributesW(target.c_str());
     if (attrs == INVALID_FILE_ATTRIBUTES) {
         // A new file. Where no temporary file can be made, the open in place fails (or
