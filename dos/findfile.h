@@ -22,10 +22,11 @@ struct ffblk {
 
 // Starts a search for pattern, a directory (before the last '/' or '\', "." when there is none)
 // and a name mask of '*' and '?' wildcards compared without regard to case. Only ordinary files
-// are found: no directories, devices or hidden entries (names beginning with '.'); attrib is
-// accepted for the DOS interface and ordinary files are all it asks for. Returns 0 and fills
-// fb with the first entry found, or -1 when there is none (a missing directory included) or the
-// directory cannot be read; fb->error tells which.
+// are found: no directories, devices or hidden entries (names beginning with '.', and on
+// Windows files with the hidden or system attribute); attrib is accepted for the DOS interface
+// and ordinary files are all it asks for. Returns 0 and fills fb with the first entry found,
+// or -1 when there is none (a missing directory included) or the directory cannot be read;
+// fb->error tells which.
 int findfirst(const char* pattern, ffblk* fb, int attrib);
 
 // Fills fb with the next matching entry and returns 0, or returns -1 when there are no more or
