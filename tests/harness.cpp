@@ -15,7 +15,7 @@ std::string program(const std::string& name)
 
 temp_dir::temp_dir()
 {
-    static std::mt19937_64 random{std::random_device{}()};
+    thread_local std::mt19937_64 random{std::random_device{}()}; // runs may start side by side
     const fs::path base = fs::temp_directory_path();
     for (int tries = 0; tries < 100; ++tries) {
         char name[32];

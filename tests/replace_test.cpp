@@ -3,16 +3,21 @@
 // cannot replace as they stand are written where they are; two runs at once leave one whole
 // result. (What a failed run leaves is in the kit-wide failure table, failures_test.cpp.)
 #include "harness.h"
+#ifndef _WIN32
 #include "harness_posix.h"
+#endif
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstring>
+#include <algorithm>
+#include <thread>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -21,6 +26,17 @@ namespace {
 using kit::read_file;
 using kit::write_file;
 
+// The names in dir, sorted.
+std::vector<std::string> entries(const fs::path& dir)
+{
+    std::vector<std::string> v;
+    for (const auto& e : fs::directory_iterator(dir))
+        v.push_back(e.path().filename().string());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+#ifndef _WIN32 // modes, links, FIFOs, owners, signals and a terminal: POSIX only
 // Every program that writes a file of its own, and that file.
 struct writer {
     const char* program;
@@ -106,15 +122,6 @@ kit::outcome stampgen(const fs::path& dir, bool unprivileged = false)
     c.env = {"SOURCE_DATE_EPOCH=668182020"};
     c.unprivileged = unprivileged;
     return kit::run(c);
-}
-
-std::vector<std::string> entries(const fs::path& dir)
-{
-    std::vector<std::string> v;
-    for (const auto& e : fs::directory_iterator(dir))
-        v.push_back(e.path().filename().string());
-    std::sort(v.begin(), v.end());
-    return v;
 }
 
 TEST(Replacement, ASymbolicLinkIsFollowedToTheFileItNames)
@@ -249,6 +256,10 @@ TEST(Replacement, ASignalTheRunWasStartedToIgnoreChangesNothing)
     }
 }
 
+#endif
+
+// On Windows the second run's move over the target meets the first one's for a moment (a
+// sharing violation) and is tried again.
 TEST(Replacement, TwoRunsAtOnceLeaveOneWholeResult)
 {
     // Two large drawings of different heights converted under one name at the same time,
