@@ -1,9 +1,9 @@
 // keyprobe: asks for each key named in keyname.def to be pressed and writes key.h, one #define
 // per name with the code of the key pressed, and a letter and digit key table section.
+#include "console.h"
+#include "keyboard.h"
 #include "output.h"
-#include "term/console.h"
-#include "term/keyboard.h"
-#include "term/terminal.h"
+#include "terminal.h"
 #include "textfile.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "term/console.h"
+#include "console.h"
 
 #include "term/terminal.h"
 

@@ -1,4 +1,4 @@
-#include "term/keyboard.h"
+#include "keyboard.h"
 
 #include "term/keydecode.h"
 #include "term/terminal.h"

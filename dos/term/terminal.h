@@ -1,18 +1,10 @@
-// The controlling terminal, on which the keyboard and console services work: opened once, put
-// into the mode that reads single keystrokes, and always given back as it was found.
-#pragma once
-
-#include "term/keydecode.h"
-
-#include <string>
-#include <string_view>
-
-namespace dos {
-
-// Opens the controlling terminal (/dev/tty) and its description (terminfo, after TERM), and
-// switches it to reading single keystrokes: no echo, no line editing, no signals or flow control
-// from control keys, which are keys like any other. Then asks the terminal for its most precise
-// key reports, where it is known to have them:
+// The controlling terminal on POSIX hosts: what the keyboard and console services of dos/term
+// need of it beside open_terminal (../terminal.h).
+//
+// Here open_terminal opens the controlling terminal (/dev/tty) and its description (terminfo,
+// after TERM), and switches it to reading single keystrokes: no echo, no line editing, no
+// signals or flow control from control keys, which are keys like any other. Then it asks the
+// terminal for its most precise key reports, where it is known to have them:
 // - a terminal that TERM or its description shows to be xterm-compatible is first asked what it
 //   is (secondary device attributes, XTVERSION, the kitty protocol's flags, the state of the
 //   modes 1036 and 1039), each query answered or not within a short wait, which the primary
@@ -25,9 +17,16 @@ namespace dos {
 // The Linux console, vt100, vt52, dumb, and a TERM that is unknown or unset get no query and no
 // mode but keypad-transmit where the description has it. From then on the terminal is given
 // back its settings and every mode that was changed at the end of the program: when main
-// returns, on exit, and when an ending signal (ending.h) ends it. False when there is no
-// terminal to open.
-bool open_terminal();
+// returns, on exit, and when an ending signal (ending.h) ends it.
+#pragma once
+
+#include "../terminal.h"
+#include "term/keydecode.h"
+
+#include <string>
+#include <string_view>
+
+namespace dos {
 
 // What the decoder must know of how the open terminal now sends its keys.
 key_forms terminal_key_forms();

@@ -1,4 +1,4 @@
-// The text console service: the screen of the controlling terminal that open_terminal
+// The text console service: the screen of the terminal or console that open_terminal
 // (terminal.h) opened, written directly, never through standard output.
 #pragma once
 
