@@ -30,9 +30,10 @@ void give_back() noexcept
 
 // Every control event ends the program, the modes given back first, with the status Windows
 // gives a program that Ctrl+C or Ctrl+Break ends: never 0, so that a build sees the failure
-// (the default handler of some consoles ends it with 0). Ctrl+C comes as a key with processed
-// input off; should a Ctrl+C event come all the same (sent by another program, or by a console
-// that turns the key into a break regardless), it ends the run like Ctrl+Break.
+// (wine's default handler ends it with 0). Ctrl+C comes as a key with processed input off;
+// should a Ctrl+C event come all the same (sent by another program, or by a console that turns
+// the key into a break regardless), it ends the run like Ctrl+Break. Handlers added after this
+// one are called before it, so a cleanup of their own still runs.
 BOOL WINAPI on_control_event(DWORD)
 {
     give_back();
