@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <termios.h>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -20,6 +22,20 @@ const std::string keyprobe_exe = KIT_WINDOWS_BIN_DIR "/keyprobe.exe";
 
 // The first run in a fresh wine prefix sets the prefix up, which takes a while.
 constexpr auto first_prompt_wait = std::chrono::minutes(3);
+
+// wine's console switches the terminal out of line mode only when a program first reads from
+// it, which may be just after the prompt is on the screen: keys typed before then would be
+// taken by the terminal's own line editing. So the first key waits for that.
+bool console_reads_keys(const kit::pty_session& s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((s.settings().c_lflag & ICANON) != 0) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
 
 class WineConsole : public ::testing::Test {
 protected:
@@ -96,6 +112,9 @@ TEST_F(WineConsole, KeysTypedOnTheTerminalGiveTheirCodes)
     for (const auto& k : keys) {
         ASSERT_TRUE(s.wait_for("Type " + k.name, first ? first_prompt_wait : std::chrono::seconds(20)))
             << "no prompt for " << k.name << "; the screen has: " << s.screen();
+        if (first) {
+            ASSERT_TRUE(console_reads_keys(s)) << s.screen();
+        }
         first = false;
         s.type(k.bytes);
     }
@@ -122,6 +141,7 @@ TEST_F(WineConsole, ControlEventEndsTheRunWithAFailure)
     write_file(dir / "keyname.def", "K_FIRST\nK_SECOND\n");
     kit::pty_session s(on_terminal());
     ASSERT_TRUE(s.wait_for("Type K_FIRST", first_prompt_wait)) << s.screen();
+    ASSERT_TRUE(console_reads_keys(s)) << s.screen();
     s.type("a");
     ASSERT_TRUE(s.wait_for("Type K_SECOND", std::chrono::seconds(20))) << s.screen();
     s.type("\x03");
@@ -129,6 +149,38 @@ TEST_F(WineConsole, ControlEventEndsTheRunWithAFailure)
     EXPECT_EQ(o.status, 0xC000013A & 0xff) << o.err;
     const std::string key_h = fs::exists(dir / "key.h") ? read_file(dir / "key.h") : "";
     EXPECT_FALSE(key_h.ends_with("#endif\n")) << key_h;
+}
+
+// After keyprobe.exe the console reads lines again as it did before: a command of the same
+// console (cmd's set /p, which reads one line with echo) gets the whole line typed. Left in
+// keyprobe's modes it would get one character and show none of them. Both when the run ends
+// at its end and when it ends early (no keyname.def, status 3).
+TEST_F(WineConsole, ConsoleModesAreGivenBack)
+{
+    for (const bool with_names : {false, true}) {
+        SCOPED_TRACE(with_names ? "after the dialogue" : "after status 3");
+        kit::temp_dir run;
+        fs::copy_file(keyprobe_exe, run / "keyprobe.exe");
+        if (with_names)
+            write_file(run / "keyname.def", "K_ESC\n");
+        kit::command c = on_terminal();
+        c.cwd = run.path();
+        c.args = {"-c", "exec \"$0\" cmd /c \"$1\" </dev/tty >/dev/tty", wine,
+                  "keyprobe.exe & set /p LINE=Line: & set LINE"};
+        kit::pty_session s(c);
+        if (with_names) {
+            ASSERT_TRUE(s.wait_for("Type K_ESC", first_prompt_wait)) << s.screen();
+            ASSERT_TRUE(console_reads_keys(s)) << s.screen();
+            s.type("\x1b");
+        }
+        ASSERT_TRUE(s.wait_for("Line:", with_names ? std::chrono::seconds(20) : first_prompt_wait))
+            << s.screen();
+        ASSERT_TRUE(console_reads_keys(s)) << s.screen();
+        s.type("hello\r");
+        EXPECT_TRUE(s.wait_for("hello", std::chrono::seconds(20))) << "no echo: " << s.screen();
+        EXPECT_TRUE(s.wait_for("LINE=hello", std::chrono::seconds(20))) << s.screen();
+        s.wait(std::chrono::seconds(30));
+    }
 }
 
 // Without a console (no terminal at all) the run ends before key.h is opened.

@@ -21,12 +21,17 @@ void console_clear()
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(out, &info))
         return;
-    const COORD top_left{0, 0};
-    const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
-    DWORD done = 0;
-    FillConsoleOutputCharacterW(out, L' ', cells, top_left, &done);
-    FillConsoleOutputAttribute(out, info.wAttributes, cells, top_left, &done);
-    SetConsoleCursorPosition(out, top_left);
+    // The screen is the window; what the buffer holds above and below it stays, as with the
+    // sequences.
+    const SMALL_RECT w = info.srWindow;
+    const DWORD width = static_cast<DWORD>(w.Right - w.Left + 1);
+    for (SHORT row = w.Top; row <= w.Bottom; ++row) {
+        const COORD from{w.Left, row};
+        DWORD done = 0;
+        FillConsoleOutputCharacterW(out, L' ', width, from, &done);
+        FillConsoleOutputAttribute(out, info.wAttributes, width, from, &done);
+    }
+    SetConsoleCursorPosition(out, COORD{w.Left, w.Top});
 }
 
 void console_goto(int column, int row)
