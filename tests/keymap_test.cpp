@@ -58,11 +58,20 @@ TEST(ConsoleKeyMap, TypedCharacters)
         // A layout other than US: the character typed counts, as on a terminal (a German
         // keyboard's Z key is VK_Z at the place of the US Y; its '#' key is VK_OEM_2).
         {"German z", 0x5a, 0x15, u'z', 0, 0x2c7a}, {"German #", 0xbf, 0x2b, u'#', 0, 0x0423},
-        // The keypad types its character (NumLock on); the standard read has no codes of its
-        // own for those keys.
-        {"keypad 7", 0x67, 0x47, u'7', numlock, 0x0837},
-        {"keypad *", 0x6a, 0x37, u'*', numlock, 0x092a},
+        // The keypad's own keys (Num Lock on) are themselves, not the character they type;
+        // keypad / has the code of /.
+        {"keypad 7", 0x67, 0x47, u'7', numlock, 0x4737},
+        {"keypad 0", 0x60, 0x52, u'0', numlock, 0x5230},
+        {"keypad 5", 0x65, 0x4c, u'5', numlock, 0x4c35},
+        {"keypad .", 0x6e, 0x53, u'.', numlock, 0x532e},
+        {"keypad *", 0x6a, 0x37, u'*', numlock, 0x372a},
+        {"keypad -", 0x6d, 0x4a, u'-', numlock, 0x4a2d},
+        {"keypad +", 0x6b, 0x4e, u'+', numlock, 0x4e2b},
+        {"Ctrl+keypad 1", 0x61, 0x4f, 0, numlock | lctrl, 0x7500},
+        {"Ctrl+keypad 9", 0x69, 0x49, 0, numlock | lctrl, 0x8400},
+        {"Ctrl+keypad 8", 0x68, 0x48, 0, numlock | lctrl, 0},
         {"keypad /", 0x6f, 0x35, u'/', numlock | enhanced, 0x352f},
+        {"Shift+keypad 7, Num Lock on", 0x24, 0x47, 0, numlock | shift, 0x4700},
         // A character that only the console knows the key of (VK_PACKET, or wine's 0).
         {"VK_PACKET x", 0xe7, 0, u'x', 0, 0x2d78}, {"no key, x", 0, 0, u'x', 0, 0x2d78},
     });

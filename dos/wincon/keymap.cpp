@@ -17,7 +17,8 @@ enum : std::uint16_t {
     vk_next = 0x22, vk_end = 0x23, vk_home = 0x24, vk_left = 0x25, vk_up = 0x26,
     vk_right = 0x27, vk_down = 0x28, vk_insert = 0x2d, vk_delete = 0x2e,
     vk_0 = 0x30, vk_a = 0x41, vk_lwin = 0x5b, vk_rwin = 0x5c, vk_apps = 0x5d,
-    vk_f1 = 0x70, vk_numlock = 0x90, vk_scroll = 0x91,
+    vk_numpad0 = 0x60, vk_multiply = 0x6a, vk_add = 0x6b, vk_subtract = 0x6d,
+    vk_decimal = 0x6e, vk_f1 = 0x70, vk_numlock = 0x90, vk_scroll = 0x91,
     vk_lshift = 0xa0, vk_rshift = 0xa1, vk_lcontrol = 0xa2, vk_rcontrol = 0xa3,
     vk_lmenu = 0xa4, vk_rmenu = 0xa5,
     vk_oem_1 = 0xba, vk_oem_plus = 0xbb, vk_oem_comma = 0xbc, vk_oem_minus = 0xbd,
@@ -36,9 +37,10 @@ constexpr std::uint16_t modifier_keys[] = {
     vk_apps, vk_lshift, vk_rshift, vk_lcontrol, vk_rcontrol, vk_lmenu, vk_rmenu,
 };
 
-// The virtual keys that are not a letter, a top-row digit or a function key. The OEM keys are
-// named by their place on a US keyboard. The keypad's digits and operators are missing on
-// purpose: they count by the character they type, and with Alt they spell a character code.
+// The virtual keys that are not a letter, a digit or a function key. The OEM keys are named by
+// their place on a US keyboard. The keypad's keys come as these with Num Lock on; with it off
+// (or with Shift) they come as the cursor and editing keys, and keypad Enter and / as Enter
+// and /, whose codes the standard read returns for them too.
 constexpr struct {
     std::uint16_t vk;
     key k;
@@ -51,6 +53,8 @@ constexpr struct {
     {vk_oem_comma, key::comma}, {vk_oem_minus, key::minus}, {vk_oem_period, key::period},
     {vk_oem_2, key::slash}, {vk_oem_3, key::grave}, {vk_oem_4, key::left_bracket},
     {vk_oem_5, key::backslash}, {vk_oem_6, key::right_bracket}, {vk_oem_7, key::apostrophe},
+    {vk_decimal, key::kp_period}, {vk_multiply, key::kp_star}, {vk_subtract, key::kp_minus},
+    {vk_add, key::kp_plus},
 };
 
 // The key of a virtual key code; false for keys the code table does not have.
@@ -62,6 +66,10 @@ bool virtual_key(std::uint16_t vk, key& k)
     }
     if (vk >= vk_0 && vk < vk_0 + 10) {
         k = static_cast<key>(static_cast<unsigned>(key::digit_0) + (vk - vk_0));
+        return true;
+    }
+    if (vk >= vk_numpad0 && vk < vk_numpad0 + 10) {
+        k = static_cast<key>(static_cast<unsigned>(key::kp_0) + (vk - vk_numpad0));
         return true;
     }
     if (vk >= vk_f1 && vk < vk_f1 + 12) {
@@ -81,7 +89,7 @@ bool scan_key(std::uint16_t scan, key& k)
 {
     if (scan == 0)
         return false;
-    for (unsigned i = 0; i <= static_cast<unsigned>(key::del); ++i) {
+    for (unsigned i = 0; i <= static_cast<unsigned>(last_key); ++i) {
         const key candidate = static_cast<key>(i);
         if (bios_code(candidate, 0) >> 8 == scan) {
             k = candidate;
@@ -96,6 +104,13 @@ bool scan_key(std::uint16_t scan, key& k)
 bool types_character(key k)
 {
     return k < key::space;
+}
+
+// The keypad's own keys (Num Lock on), which the console reports with the character they type:
+// the key counts, as the standard read returns its own code for it (keypad 7: 0x4737).
+bool keypad_key(key k)
+{
+    return k >= key::kp_0;
 }
 
 // A character typed: the US key that types it, or its code page 437 code.
@@ -125,12 +140,12 @@ std::uint16_t console_key_code(const console_key_event& event)
     const bool ctrl = (event.control_state & (left_ctrl_pressed | right_ctrl_pressed)) != 0;
     const bool alt = (event.control_state & (left_alt_pressed | right_alt_pressed)) != 0;
     const bool shift = (event.control_state & shift_pressed) != 0;
-    const bool printable = c >= 0x20 && c != 0x7f;
-    if (printable && ctrl == alt) // neither, or both for AltGr
-        return character_code(c);
-
     key k{};
-    if (!(vk != 0 ? virtual_key(vk, k) : scan_key(event.scan_code, k)))
+    const bool known = vk != 0 ? virtual_key(vk, k) : scan_key(event.scan_code, k);
+    const bool printable = c >= 0x20 && c != 0x7f;
+    if (printable && ctrl == alt && !(known && keypad_key(k))) // neither, or both for AltGr
+        return character_code(c);
+    if (!known)
         return 0;
     if (types_character(k) && !ctrl && !alt)
         return 0;

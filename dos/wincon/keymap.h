@@ -25,8 +25,9 @@ struct console_key_event {
 // A key that types a character with neither Ctrl nor Alt held is that character, as the
 // terminal decoder takes it: the US key that types it (char_key), or its code page 437 code.
 // AltGr arrives as Ctrl and Alt held together; with a character it stays the character typed.
-// Every other key is its virtual key (or, where that is 0, its scan code) with the modifiers
-// held, through the one code table (bios_code).
+// The keypad's own keys count as themselves (keypad 7 with Num Lock: 0x4737). Every other key
+// is its virtual key (or, where that is 0, its scan code) with the modifiers held, through the
+// one code table (bios_code).
 std::uint16_t console_key_code(const console_key_event& event);
 
 } // namespace dos
