@@ -1,11 +1,13 @@
 // The Windows console's key events, in, the codes of the BIOS standard keyboard read, out: the
 // same keys as the terminal decoder's tests, as the console reports them. No console is
 // involved; the virtual keys, scan codes and state bits are the documented values.
+#include "keycode.h"
 #include "wincon/keymap.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 namespace {
@@ -209,6 +211,34 @@ TEST(ConsoleKeyMap, WhatIsNoKeystrokeIsPassedOver)
         {"a dead key with Shift (German `)", 0xdd, 0x0d, 0, shift, 0},
         {"Pause", 0x13, 0x45, 0, 0, 0},
     });
+}
+
+// What a fuzzer would check: whatever the console reports, the code is 0 or one the standard
+// read returns (a code of the key table, or a code page 437 character with scan code 0).
+TEST(ConsoleKeyMap, EveryEventGivesACodeOfTheStandardRead)
+{
+    std::set<unsigned> codes;
+    for (unsigned k = 0; k <= static_cast<unsigned>(dos::last_key); ++k)
+        for (unsigned mods = 0; mods < 8; ++mods)
+            codes.insert(dos::bios_code(static_cast<dos::key>(k), mods));
+    for (unsigned c = 0x80; c <= 0xff; ++c)
+        codes.insert(c);
+    const char16_t characters[] = {0, 0x01, 0x1b, 0x7f, u' ', u'a', u'@', u'7', u'\u00e9',
+                                   u'\u20ac', 0xd83d};
+    const std::uint16_t scans[] = {0, 0x01, 0x1e, 0x3b, 0x47, 0x4c, 0x57, 0xff};
+    for (unsigned vk = 0; vk <= 0xff; ++vk)
+        for (const std::uint16_t scan : scans)
+            for (const char16_t ch : characters)
+                for (unsigned bits = 0; bits < 0x80; ++bits)
+                    for (const bool down : {true, false}) {
+                        const std::uint32_t state = (bits & 0x3f) | (bits & 0x40 ? enhanced : 0);
+                        const unsigned code = dos::console_key_code(
+                            {down, static_cast<std::uint16_t>(vk), scan, ch, state});
+                        if (code != 0 && codes.count(code) == 0)
+                            FAIL() << std::hex << "vk 0x" << vk << ", scan 0x" << scan
+                                   << ", char 0x" << unsigned(ch) << ", state 0x" << state
+                                   << ": 0x" << code;
+                    }
 }
 
 } // namespace
