@@ -8,7 +8,7 @@ namespace dos {
 // Windows: the console's input and output, wincon/console_io.h) and switches it to reading
 // single keystrokes: no echo, no line editing, control keys (Ctrl+C among them) read as keys
 // like any other. From then on its modes are given back at the end of the program: when main
-// returns, on exit, and when it is ended from outside (POSIX: SIGTERM, SIGHUP, SIGINT, SIGQUIT;
+// returns, on exit, and when it is ended from outside (POSIX: the ending signals of ending.h;
 // Windows: Ctrl+Break, the window closed, logoff, shutdown). False when there is no terminal or
 // console to open.
 bool open_terminal();
