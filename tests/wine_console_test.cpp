@@ -134,8 +134,8 @@ TEST_F(WineConsole, KeysTypedOnTheTerminalGiveTheirCodes)
 
 // wine's console takes the terminal's interrupt character (Ctrl+C here) for a control event, as
 // Windows' console does with Ctrl+Break: the run ends with the status of a program ended so
-// (STATUS_CONTROL_C_EXIT, of which a POSIX parent sees the low byte), never 0, and key.h is not
-// written to its end.
+// (STATUS_CONTROL_C_EXIT, of which a POSIX parent sees the low byte), never 0, and leaves the
+// folder as it was: no key.h, no temporary file.
 TEST_F(WineConsole, ControlEventEndsTheRunWithAFailure)
 {
     write_file(dir / "keyname.def", "K_FIRST\nK_SECOND\n");
@@ -147,8 +147,10 @@ TEST_F(WineConsole, ControlEventEndsTheRunWithAFailure)
     s.type("\x03");
     const kit::outcome o = s.wait(std::chrono::seconds(30));
     EXPECT_EQ(o.status, 0xC000013A & 0xff) << o.err;
-    const std::string key_h = fs::exists(dir / "key.h") ? read_file(dir / "key.h") : "";
-    EXPECT_FALSE(key_h.ends_with("#endif\n")) << key_h;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"keyname.def"});
 }
 
 // After keyprobe.exe the console reads lines again as it did before: a command of the same
