@@ -3,6 +3,7 @@
 #include "console.h"
 #include "keyboard.h"
 #include "output.h"
+#include "program.h"
 #include "terminal.h"
 #include "textfile.h"
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -91,7 +93,11 @@ int main(int argc, char* argv[])
     // empty argv[0]), there is no own path to name.
     if (argc < 1 || argv[0] == nullptr || argv[0][0] == '\0')
         return 1;
-    const char* self = argv[0];
+    // Standard streams that pass bytes unchanged, and the own path as UTF-8.
+    const std::vector<std::string> args = dos::program_start(argc, argv);
+    if (args.empty() || args[0].empty())
+        return 1;
+    const char* self = args[0].c_str();
 
     if (!dos::open_terminal()) {
         std::fprintf(stderr, "%s: couldn't open the terminal\n", self);

@@ -2,6 +2,7 @@
 // terminal sends into the console's key events, so the whole Windows keyboard and console path
 // runs, from ReadConsoleInputW to key.h. Skipped when wine or keyprobe.exe is missing.
 #include "harness.h"
+#include "harness_posix.h"
 
 #include <gtest/gtest.h>
 
