@@ -6,8 +6,8 @@
 // processed input (Ctrl+C then arrives as a key); output goes through the console API, or
 // through virtual-terminal sequences where the console has them and the API cannot tell the
 // screen buffer and its window. The modes found are given back at the end of the program: when
-// main returns, on exit, and from the console control handler when Ctrl+Break, closing the
-// window, logoff or shutdown end it.
+// main returns, on exit, and from the console control handler (ending.h) when Ctrl+Break,
+// closing the window, logoff or shutdown end it.
 #pragma once
 
 #include "../terminal.h"
@@ -29,7 +29,7 @@ bool console_takes_sequences();
 void console_write(std::string_view text);
 
 // The console has gone away (a read failed), so no key can come any more: the program ends as
-// when the window is closed, the modes given back as far as they still can be.
+// when the window is closed (end_by_signal), the modes given back as far as they still can be.
 [[noreturn]] void console_lost();
 
 } // namespace dos

@@ -1,5 +1,8 @@
 #include "wincon/console_io.h"
 
+#include "ending.h"
+
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -19,25 +22,13 @@ constexpr DWORD input_modes_off = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | E
                                   ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT |
                                   ENABLE_VIRTUAL_TERMINAL_INPUT;
 
-// Also runs on the thread of the console control handler; only once.
+// Also runs on the thread of the console control handler (ending.h); only once.
 void give_back() noexcept
 {
     if (InterlockedExchange(&given_back, 1) != 0)
         return;
     SetConsoleMode(input, found_input_mode);
     SetConsoleMode(output, found_output_mode);
-}
-
-// Every control event ends the program, the modes given back first, with the status Windows
-// gives a program that Ctrl+C or Ctrl+Break ends: never 0, so that a build sees the failure
-// (wine's default handler ends it with 0). Ctrl+C comes as a key with processed input off;
-// should a Ctrl+C event come all the same (sent by another program, or by a console that turns
-// the key into a break regardless), it ends the run like Ctrl+Break. Handlers added after this
-// one are called before it, so a cleanup of their own still runs.
-BOOL WINAPI on_control_event(DWORD)
-{
-    give_back();
-    ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
 
 extern "C" void at_exit()
@@ -76,7 +67,9 @@ bool open_terminal()
     output = out;
     found_input_mode = in_mode;
     found_output_mode = out_mode;
-    SetConsoleCtrlHandler(on_control_event, TRUE);
+    // Ctrl+Break, the window closed, logoff, shutdown (ending.h); Ctrl+C comes as a key with
+    // processed input off.
+    at_ending_signal(give_back);
     std::atexit(at_exit);
 
     given_back = 0;
@@ -132,7 +125,10 @@ void console_write(std::string_view text)
 void console_lost()
 {
     give_back();
-    ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+    // End as when the window is closed (end_by_signal gives SIGINT the status of a program
+    // ended by the console, STATUS_CONTROL_C_EXIT), with what else is half done (an output
+    // file) tidied too.
+    end_by_signal(SIGINT);
 }
 
 } // namespace dos

@@ -1,7 +1,6 @@
 // The ends of a program from outside on Windows: Ctrl+C, Ctrl+Break, the console window closed,
 // the user logging off or the system shutting down. The console control handler, which Windows
-// runs on a thread of its own, runs the cleanups and lets the event go on to the default
-// handler, which ends the program.
+// runs on a thread of its own, runs the cleanups and ends the program.
 #include "ending.h"
 
 #include <csignal>
@@ -29,15 +28,17 @@ void run_cleanups() noexcept
         n->run();
 }
 
-// Every event ends the program once the handler returns FALSE: the cleanups run first, and
-// then never again (the program is on its way out).
+// Every event ends the program: the cleanups run first, and then never again (the program is
+// on its way out). It ends here, with the status Windows' own default handler gives
+// (STATUS_CONTROL_C_EXIT), rather than by returning FALSE: wine's default handler ends the
+// program with status 0, which a build would take for success.
 BOOL WINAPI on_console_event(DWORD)
 {
     EnterCriticalSection(&hold_lock);
     run_cleanups();
     cleanups = nullptr;
     LeaveCriticalSection(&hold_lock);
-    return FALSE;
+    ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
 
 struct lock_made {
