@@ -3,10 +3,13 @@
 // image (-6, -2) are turned into the direction and rounded to whole units.
 #include "output.h"
 #include "program.h"
+#include "usage.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 // Writes the row of direction (dx, dy) for the barb point (ax, ay).
 void print(std::FILE* f, std::int16_t ax, std::int16_t ay, std::int16_t dx, std::int16_t dy)
@@ -25,9 +28,15 @@ void print(std::FILE* f, std::int16_t ax, std::int16_t ay, std::int16_t dx, std:
     std::fprintf(f, "  %3lg,%3lg,%3lg,%3lg,\n", x1, y1, x2, y2);
 }
 
+// What --help says: the synopsis; the program has no options of its own.
+const dos::usage usage = {"barbtab", "", ""};
+
 int main(int argc, char** argv)
 {
-    dos::program_start(argc, argv); // the arguments are ignored
+    const std::vector<std::string> args = dos::program_start(argc, argv);
+    if (const auto status = dos::answer_help_or_version(args, usage))
+        return *status; // every other argument is ignored
+
     std::int16_t ax = -6, ay = 2;
 
     // ahdtbl.c is replaced only when it is complete.

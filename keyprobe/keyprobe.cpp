@@ -6,11 +6,13 @@
 #include "program.h"
 #include "terminal.h"
 #include "textfile.h"
+#include "usage.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <string_view>
 #include <vector>
 
@@ -87,8 +89,15 @@ void write_key_table(std::FILE* out)
 
 } // namespace
 
+// What --help says: the synopsis; the program has no options of its own.
+const dos::usage usage = {"keyprobe", "", ""};
+
 int main(int argc, char* argv[])
 {
+    if (const auto status =
+            dos::answer_help_or_version(std::vector<std::string>(argv, argv + argc), usage))
+        return *status;
+
     // Started with an empty argument vector (which this host's kernel hands over as a single
     // empty argv[0]), there is no own path to name.
     if (argc < 1 || argv[0] == nullptr || argv[0][0] == '\0')

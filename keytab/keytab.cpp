@@ -11,9 +11,12 @@
 // 8 Ins, 9 Del; special_tbl[n] is the label of the keys with the values 0x80 + n and 0xa0 + n.
 #include "output.h"
 #include "program.h"
+#include "usage.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -81,9 +84,15 @@ const char* key_name[256];
 
 } // namespace
 
+// What --help says: the synopsis; the program has no options of its own.
+const dos::usage usage = {"keytab", "", ""};
+
 int main(int argc, char** argv)
 {
-    dos::program_start(argc, argv); // the arguments are ignored
+    const std::vector<std::string> args = dos::program_start(argc, argv);
+    if (const auto status = dos::answer_help_or_version(args, usage))
+        return *status; // every other argument is ignored
+
     for (const key& k : keys) {
         key_feature[k.scan] = k.feature;
         key_name[k.scan] = k.name;

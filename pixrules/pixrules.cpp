@@ -9,6 +9,7 @@
 #include "findfile.h"
 #include "output.h"
 #include "program.h"
+#include "usage.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -126,9 +127,15 @@ void do_files(const group& g)
 
 } // namespace
 
+// What --help says: the synopsis; the program has no options of its own.
+const dos::usage usage = {"pixrules", "", ""};
+
 int main(int argc, char** argv)
 {
-    dos::program_start(argc, argv); // the arguments are ignored
+    const std::vector<std::string> args = dos::program_start(argc, argv);
+    if (const auto status = dos::answer_help_or_version(args, usage))
+        return *status; // every other argument is ignored
+
     for (group& g : groups) {
         if (const int error = find_files(g)) {
             std::fprintf(stderr, "pixrules: can't read bitmap: %s\n", std::strerror(error));

@@ -13,6 +13,7 @@
 #include "output.h"
 #include "program.h"
 #include "textfile.h"
+#include "usage.h"
 
 #include <algorithm>
 #include <array>
@@ -395,11 +396,18 @@ private:
 
 } // namespace
 
+// What --help says: the synopsis and the options, one line each.
+const dos::usage usage = {"pixsrc", "[-i | -s] ... [input-file [bitmap-name]]",
+                          "-i         write the rows as 16-bit words instead of bytes\n"
+                          "-s         write a shared array and its extern declaration\n"};
+
 int main(int argc, char** argv)
 {
     // The arguments as UTF-8: file names outside ASCII arrive whole on every host.
     const std::vector<std::string> args = dos::program_start(argc, argv);
     const std::size_t n_args = args.size();
+    if (const auto status = dos::answer_help_or_version(args, usage))
+        return *status;
 
     // 1. Options, only at the front, each a whole argument; repeats change nothing.
     int integer_p = 0, standard_p = 0;

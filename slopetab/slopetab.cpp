@@ -3,9 +3,11 @@
 // ascending order, each with the midpoint between it and the slope before it.
 #include "output.h"
 #include "program.h"
+#include "usage.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 // The greatest common divisor by repeated remainders; gcd(0, b) is b and gcd(0, 0) is 0.
@@ -85,9 +87,15 @@ void print_slope_table(std::int16_t order)
     std::printf("  1, 1,  2, 1\n");
 }
 
+// What --help says: the synopsis; the program has no options of its own.
+const dos::usage usage = {"slopetab", "", ""};
+
 int main(int argc, char** argv)
 {
-    dos::program_start(argc, argv); // the arguments are ignored
+    const std::vector<std::string> args = dos::program_start(argc, argv);
+    if (const auto status = dos::answer_help_or_version(args, usage))
+        return *status; // every other argument is ignored
+
     std::printf("/* Line and vector slope tables. */\n\n");
     std::printf("struct slope {\n  signed char num, den;\n  signed char snum, sden;\n};\n\n");
     std::printf("struct slope line_slopes[] = {\n");

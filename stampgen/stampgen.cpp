@@ -8,6 +8,7 @@
 #include "decimal.h"
 #include "output.h"
 #include "program.h"
+#include "usage.h"
 
 #include <charconv>
 #include <climits>
@@ -96,11 +97,17 @@ char* dtg()
     return buf;
 }
 
+// What --help says: the synopsis; the program has no options of its own.
+const dos::usage usage = {"stampgen", "[major [minor]]", ""};
+
 int main(int argc, char** argv)
 {
+    const std::vector<std::string> args = dos::program_start(argc, argv);
+    if (const auto status = dos::answer_help_or_version(args, usage))
+        return *status;
+
     // The numbers are read as "%d" reads them into the target's 16-bit int: a number beyond
     // that range keeps its low 16 bits. Text that is no number leaves 0.
-    const std::vector<std::string> args = dos::program_start(argc, argv);
     std::int16_t major = 0, minor = 0;
     if (args.size() > 1)
         dos::read_decimal(args[1].c_str(), major);
