@@ -2,7 +2,7 @@
  *
  * Everything comes in through the files that the build generated: the bitmaps (bitmaps.inc
  * includes bitmap/<name>.c for every rule of bitmap.dep), the key feature and label tables
- * (keytab.c), the slope tables (slopes.c), the arrowhead offsets (ahdtbl.c), the key codes
+ * (keytab.c), the slope tables (slopetab.c), the arrowhead offsets (ahdtbl.c), the key codes
  * (key.h, with keys.inc naming its defines) and the version string (version.c, compiled on its
  * own). Nothing is read at run time: what show prints is what the C compiler made of them. */
 #include <ctype.h>
@@ -11,7 +11,7 @@
 
 #include "key.h"
 #include "keytab.c"
-#include "slopes.c"
+#include "slopetab.c"
 #include "ahdtbl.c"
 #include "bitmaps.inc"
 

@@ -1,0 +1,42 @@
+# The kit inside a build that cross-compiles (a DOS application's build with a DOS compiler):
+# the generators run during that build, so they are built for the build machine, never for the
+# target. An ExternalProject configures the kit's own source tree a second time with the host's
+# compilers; dosgen::<program> are imported executables of what it builds.
+include(ExternalProject)
+
+set(DOSGEN_HOST_C_COMPILER cc CACHE STRING
+    "The build machine's C compiler, for the kit's generators in a cross build")
+set(DOSGEN_HOST_CXX_COMPILER c++ CACHE STRING
+    "The build machine's C++ compiler, for the kit's generators in a cross build")
+
+set(host_dir "${CMAKE_CURRENT_BINARY_DIR}/host")
+set(host_programs "")
+foreach(program IN LISTS DOSGEN_PROGRAMS)
+  list(APPEND host_programs "${host_dir}/bin/${program}")
+endforeach()
+
+# The host build's own tests and example stay out; nothing of the cross build's toolchain
+# reaches it.
+ExternalProject_Add(dosgen_host
+  SOURCE_DIR "${CMAKE_CURRENT_SOURCE_DIR}"
+  BINARY_DIR "${host_dir}"
+  CMAKE_ARGS
+    -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_C_COMPILER=${DOSGEN_HOST_C_COMPILER}
+    -DCMAKE_CXX_COMPILER=${DOSGEN_HOST_CXX_COMPILER}
+    -DCMAKE_TOOLCHAIN_FILE=
+    -DBUILD_TESTING=OFF
+    -DDOSGEN_INSTALL=OFF
+  BUILD_BYPRODUCTS ${host_programs}
+  INSTALL_COMMAND ""
+  USES_TERMINAL_CONFIGURE ON
+  USES_TERMINAL_BUILD ON)
+
+foreach(program IN LISTS DOSGEN_PROGRAMS)
+  add_executable(dosgen::${program} IMPORTED GLOBAL)
+  set_target_properties(dosgen::${program} PROPERTIES
+    IMPORTED_LOCATION "${host_dir}/bin/${program}")
+  add_dependencies(dosgen::${program} dosgen_host)
+endforeach()
+
+include("${CMAKE_CURRENT_LIST_DIR}/dosgenFunctions.cmake")

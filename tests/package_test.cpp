@@ -1,0 +1,364 @@
+// The kit as users take it in: the CMake package found with find_package, the source tree taken
+// in with add_subdirectory (also by a cross-compiling build, which gets the generators built for
+// the build machine), the example's CMake build, and the Debian package. Each build is real:
+// CMake and Ninja on a copy of tests/consumer or example/, the tables it compiles checked
+// against what the programs write when run by hand.
+#include "harness.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <map>
+#include <regex>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using V = std::vector<std::string>;
+
+const fs::path source_dir = KIT_SOURCE_DIR;
+const fs::path build_dir = fs::path(KIT_BIN_DIR).parent_path();
+const std::string epoch = "SOURCE_DATE_EPOCH=668182020"; // 5 March 1991, 14:07 UTC
+
+kit::outcome run_in(const fs::path& cwd, const std::string& path, const V& args,
+                    const V& env = {})
+{
+    kit::command c;
+    c.path = path;
+    c.args = args;
+    c.cwd = cwd;
+    c.env = env;
+    return kit::run(c);
+}
+
+kit::outcome cmake(const fs::path& cwd, const V& args) { return run_in(cwd, KIT_CMAKE, args); }
+kit::outcome ninja(const fs::path& build, const V& args = {})
+{
+    V a = {"-C", build.string(), "-j4"};
+    a.insert(a.end(), args.begin(), args.end());
+    return run_in(build, KIT_NINJA, a, {epoch});
+}
+
+// ---- What the programs write when run by hand, as the values consumer.c prints --------------
+
+// The initialiser of array name in the C text: its elements without comments, each as its
+// integer value, or a string literal's text as C reads it.
+std::string values_of(const std::string& text, const std::string& name)
+{
+    const auto start = text.find(name + "[] = {");
+    if (start == std::string::npos)
+        return name + ": missing";
+    const auto open = text.find('{', start) + 1;
+    std::string body = text.substr(open, text.find("};", open) - open);
+    body = std::regex_replace(body, std::regex(R"(/\*.*?\*/)"), " ");
+    std::string line = name + ":";
+    for (std::smatch m; std::regex_search(body, m, std::regex(R"("((?:[^"\\]|\\.)*)\"|[-0-9a-fx]+)"));
+         body = m.suffix()) {
+        line += ' ';
+        if (m[1].matched)
+            line += std::regex_replace(m[1].str(), std::regex(R"(\\(.))"), "$1");
+        else
+            line += std::to_string(std::strtol(m[0].str().c_str(), nullptr, 0));
+    }
+    return line + "\n";
+}
+
+std::string define_of(const std::string& text, const std::string& name)
+{
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex("#define " + name + " ([^\n]*)\n")))
+        return name + " missing\n";
+    return name + " " + m[1].str() + "\n";
+}
+
+std::string bitmap_values(const std::string& text, const std::string& name, bool hot)
+{
+    std::string s = values_of(text, name + "_bits") + define_of(text, name + "_width") +
+                    define_of(text, name + "_height");
+    if (hot)
+        s += define_of(text, name + "_hot_x") + define_of(text, name + "_hot_y");
+    return s;
+}
+
+// What consumer prints, from the programs run by hand in a folder of their own on the same
+// drawings.
+std::string expected_by_hand()
+{
+    kit::temp_dir d;
+    fs::copy(source_dir / "tests/consumer/bitmap", d / "bitmap");
+    auto by_hand = [&](const std::string& program, const V& args) {
+        const kit::outcome o = run_in(d.path(), kit::program(program), args, {epoch});
+        EXPECT_EQ(o.status, 0) << program << " " << o.err;
+        return o.out;
+    };
+    by_hand("pixsrc", {"bitmap/Arrow.V2.SBM"});
+    by_hand("pixsrc", {"-i", "bitmap/hand.csr"});
+    by_hand("pixsrc", {"-s", "bitmap/radio.bmp"});
+    by_hand("pixsrc", {"-s", "-i", "bitmap/check.bmp"});
+    const std::string keytab = by_hand("keytab", {});
+    const std::string slopetab = by_hand("slopetab", {});
+    by_hand("barbtab", {});
+    by_hand("stampgen", {"1", "0"});
+    const std::string ahdtbl = kit::read_file(d / "ahdtbl.c");
+    const std::string version = kit::read_file(d / "version.c");
+
+    auto bitmap = [&](const std::string& name) { return kit::read_file(d / "bitmap" / (name + ".c")); };
+    return bitmap_values(bitmap("arrow"), "arrow", true) +
+           bitmap_values(bitmap("hand"), "hand", true) +
+           bitmap_values(bitmap("radio"), "radio", false) +
+           bitmap_values(bitmap("check"), "check", false) + values_of(keytab, "key_feature_tbl") +
+           values_of(keytab, "special_tbl") + values_of(slopetab, "line_slopes") +
+           values_of(slopetab, "vect_slopes") + values_of(ahdtbl, "ahofs") + "version " +
+           version.substr(version.find('"') + 1, version.rfind('"') - version.find('"') - 1) +
+           "\n";
+}
+
+// The steps of a Ninja build log ("[3/9] pixsrc -i .../hand.csr"), without their counters.
+V steps(const std::string& log)
+{
+    V v;
+    for (const std::string& line : kit::lines(log))
+        if (std::smatch m; std::regex_match(line, m, std::regex(R"(\[\d+/\d+\] (.*))")))
+            v.push_back(m[1]);
+    return v;
+}
+
+// The steps that ran one of the kit's programs.
+V generator_steps(const std::string& log)
+{
+    V v;
+    for (const std::string& s : steps(log))
+        if (std::regex_match(s, std::regex("(pixsrc|pixrules|keytab|slopetab|barbtab|stampgen)( .*)?")))
+            v.push_back(s);
+    return v;
+}
+
+// Installs the kit's build into prefix, as `cmake --install` does.
+void install_into(const fs::path& prefix)
+{
+    const kit::outcome o =
+        cmake(build_dir, {"--install", build_dir.string(), "--prefix", prefix.string()});
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+}
+
+// ---- tests/consumer built three ways ---------------------------------------------------------
+
+enum class way { installed, subdirectory, cross };
+
+const char* name_of(way w)
+{
+    return w == way::installed ? "FindPackage" : w == way::subdirectory ? "AddSubdirectory" : "CrossBuild";
+}
+void PrintTo(way w, std::ostream* os) { *os << name_of(w); }
+
+class Consumer : public ::testing::TestWithParam<way> {};
+
+TEST_P(Consumer, BuildsRunsAndRebuildsOnlyWhatChanged)
+{
+    kit::temp_dir d;
+    const fs::path src = d / "src", build = d / "build";
+    fs::copy(source_dir / "tests/consumer", src, fs::copy_options::recursive);
+    V configure = {"-G", "Ninja", "-S", src.string(), "-B", build.string(),
+                   "-DCMAKE_MAKE_PROGRAM=" KIT_NINJA};
+    switch (GetParam()) {
+    case way::installed:
+        install_into(d / "prefix");
+        configure.push_back("-DCMAKE_PREFIX_PATH=" + (d / "prefix").string());
+        break;
+    case way::cross:
+        // A cross build to this same system, so that its program runs here.
+        kit::write_file(d / "toolchain.cmake", "set(CMAKE_SYSTEM_NAME Linux)\n"
+                                               "set(CMAKE_C_COMPILER " KIT_CC ")\n");
+        configure.push_back("-DCMAKE_TOOLCHAIN_FILE=" + (d / "toolchain.cmake").string());
+        [[fallthrough]];
+    case way::subdirectory:
+        configure.push_back("-DDOSGEN_SOURCE_DIR=" + source_dir.string());
+        break;
+    }
+    kit::outcome o = cmake(d.path(), configure);
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+    o = ninja(build);
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+    EXPECT_EQ(o.out.find("warning"), std::string::npos) << o.out;
+
+    if (GetParam() == way::cross) {
+        // The generators are the build machine's, from the kit's own build of them; none of
+        // them was built by the cross build itself.
+        EXPECT_TRUE(fs::exists(build / "dosgen/host/bin/pixsrc"));
+        EXPECT_FALSE(fs::exists(build / "dosgen/bin/pixsrc"));
+        EXPECT_NE(ninja(build, {"-t", "commands", "consumer"}).out.find(
+                      (build / "dosgen/host/bin/pixsrc").string() + " -i"),
+                  std::string::npos);
+    }
+    if (GetParam() == way::subdirectory) {
+        // The kit's own tests stay out of the using build.
+        EXPECT_FALSE(fs::exists(build / "dosgen/tests"));
+    }
+
+    const kit::outcome shown = run_in(build, (build / "consumer").string(), {});
+    ASSERT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.out, expected_by_hand());
+
+    EXPECT_EQ(kit::lines(ninja(build, {"-n"}).out).back(), "ninja: no work to do.");
+
+    fs::last_write_time(src / "bitmap/hand.csr", fs::file_time_type::clock::now());
+    o = ninja(build);
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+    EXPECT_EQ(generator_steps(o.out),
+              (V{"pixsrc -i " + (src / "bitmap/hand.csr").string(), "stampgen 1 0"}));
+    EXPECT_EQ(steps(o.out).back(), "Linking C executable consumer");
+    EXPECT_EQ(kit::lines(ninja(build, {"-n"}).out).back(), "ninja: no work to do.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, Consumer,
+                         ::testing::Values(way::installed, way::subdirectory, way::cross),
+                         [](const auto& info) { return std::string(name_of(info.param)); });
+
+// dosgen_bitmaps names the generated file exactly as pixsrc names it, for any file name.
+TEST(Functions, BitmapNameAsPixsrcDerivesIt)
+{
+    const V names = {"ARROW.SBM", "Arrow.V2.sbm", "sub.dir/Zoom.In.sbm", "sub.dir/NoDot",
+                     "back\\SLASH.SBM", "\xc3\x84rger.SBM", "MiXeD_09-Z.csr"};
+    kit::temp_dir d;
+    std::string script = "include(" + (source_dir / "cmake/dosgenFunctions.cmake").string() + ")\n";
+    for (const std::string& name : names) {
+        fs::create_directories((d / name).parent_path());
+        kit::write_file(d / name, "*\n");
+        script += "_dosgen_bitmap_name(n [==[" + name + "]==])\nmessage(\"${n}\")\n";
+    }
+    kit::write_file(d / "names.cmake", script);
+    const V by_cmake = kit::lines(cmake(d.path(), {"-P", "names.cmake"}).err);
+    ASSERT_EQ(by_cmake.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        fs::remove_all(d / "bitmap");
+        fs::create_directory(d / "bitmap");
+        ASSERT_EQ(run_in(d.path(), kit::program("pixsrc"), {names[i]}).status, 0);
+        V written;
+        for (const auto& e : fs::directory_iterator(d / "bitmap"))
+            written.push_back(e.path().filename().string());
+        EXPECT_EQ(written, V{by_cmake[i] + ".c"});
+    }
+}
+
+// ---- The example application's CMake build ---------------------------------------------------
+
+TEST(ExampleCMakeBuild, ShowsWhatTheMakeBuildShows)
+{
+    kit::temp_dir d;
+    install_into(d / "prefix");
+    fs::copy(source_dir / "example", d / "src", fs::copy_options::recursive);
+    fs::copy(source_dir / "example", d / "make", fs::copy_options::recursive);
+
+    kit::outcome o = cmake(d.path(), {"-G", "Ninja", "-S", (d / "src").string(), "-B",
+                                      (d / "build").string(), "-DCMAKE_MAKE_PROGRAM=" KIT_NINJA,
+                                      "-DCMAKE_PREFIX_PATH=" + (d / "prefix").string()});
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+    o = ninja(d / "build");
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+    EXPECT_EQ(o.out.find("warning"), std::string::npos) << o.out;
+    o = run_in(d / "make", "/usr/bin/make",
+               {"-s", "KIT=" + (d / "prefix/bin").string(), "CC=" KIT_CC}, {epoch});
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+
+    const kit::outcome by_cmake = run_in(d.path(), (d / "build/show").string(), {});
+    const kit::outcome by_make = run_in(d.path(), (d / "make/show").string(), {});
+    EXPECT_EQ(by_cmake.status, 0);
+    EXPECT_GT(kit::lines(by_cmake.out).size(), 100u);
+    EXPECT_EQ(by_cmake.out, by_make.out);
+    EXPECT_EQ(kit::lines(ninja(d / "build", {"-n"}).out).back(), "ninja: no work to do.");
+}
+
+// ---- The Debian package ----------------------------------------------------------------------
+
+TEST(DebianPackage, InstallsTheKitIntoAScratchRoot)
+{
+    kit::temp_dir d;
+    kit::outcome o = run_in(build_dir, KIT_CPACK,
+                            {"-G", "DEB", "--config", (build_dir / "CPackConfig.cmake").string(),
+                             "-B", (d / "out").string()});
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+    fs::path deb;
+    for (const auto& e : fs::directory_iterator(d / "out"))
+        if (e.path().extension() == ".deb")
+            deb = e.path();
+    ASSERT_FALSE(deb.empty());
+
+    // The control fields.
+    auto field = [&](const std::string& name) {
+        return run_in(d.path(), "/usr/bin/dpkg-deb", {"-f", deb.string(), name}).out;
+    };
+    EXPECT_EQ(field("Package"), "dosgen\n");
+    EXPECT_EQ(field("Version"), "1.0\n");
+    EXPECT_EQ(field("Section"), "devel\n");
+    // Statically linked programs depend on nothing, not even an empty Depends; dynamically
+    // linked ones on what dpkg-shlibdeps finds, the C library among it.
+    const V control = kit::lines(run_in(d.path(), "/usr/bin/dpkg-deb", {"-f", deb.string()}).out);
+    const auto depends = std::find_if(control.begin(), control.end(), [](const std::string& l) {
+        return l.rfind("Depends:", 0) == 0;
+    });
+    if (KIT_STATIC) {
+        EXPECT_TRUE(depends == control.end()) << *depends;
+    } else {
+        ASSERT_TRUE(depends != control.end());
+        EXPECT_NE(depends->find("libc6"), std::string::npos) << *depends;
+    }
+    EXPECT_EQ(kit::lines(field("Description")).front(),
+              "build-time generators for a DOS graphics application");
+
+    // The files, and nothing else.
+    std::set<std::string> files;
+    for (const std::string& line :
+         kit::lines(run_in(d.path(), "/usr/bin/dpkg-deb", {"-c", deb.string()}).out))
+        if (line.front() != 'd')
+            files.insert(line.substr(line.find("./") + 1));
+    std::set<std::string> expected = {"/usr/share/doc/dosgen/copyright",
+                                      "/usr/share/doc/dosgen/README.md"};
+    for (const std::string p : {"pixsrc", "pixrules", "keyprobe", "keytab", "slopetab",
+                                "barbtab", "stampgen"}) {
+        expected.insert("/usr/bin/" + p);
+        expected.insert("/usr/share/man/man1/" + p + ".1.gz");
+    }
+    for (const std::string f : {"dosgenConfig.cmake", "dosgenConfigVersion.cmake",
+                                "dosgenFunctions.cmake", "dosgenTargets.cmake",
+                                "dosgenTargets-release.cmake"})
+        expected.insert("/usr/lib/cmake/dosgen/" + f);
+    EXPECT_EQ(files, expected);
+
+    // Unpacked into a scratch root: the programs run from there, the manual pages are gzip -9n
+    // of the sources (no name, no time stamp), the copyright is the licence.
+    const fs::path root = d / "root";
+    ASSERT_EQ(run_in(d.path(), "/usr/bin/dpkg", {"-x", deb.string(), root.string()}).status, 0);
+    o = run_in(d.path(), (root / "usr/bin/stampgen").string(), {"--version"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "stampgen (dosgen) 1.0\n");
+    const std::string page = kit::read_file(root / "usr/share/man/man1/pixsrc.1.gz");
+    ASSERT_GT(page.size(), 10u);
+    EXPECT_EQ(page.substr(0, 3), "\x1f\x8b\x08");
+    EXPECT_EQ(page[3] & 0x08, 0);                      // no file name
+    EXPECT_EQ(page.substr(4, 4), std::string(4, '\0')); // no time stamp
+    EXPECT_EQ(run_in(d.path(), "/bin/gzip", {"-dc", (root / "usr/share/man/man1/pixsrc.1.gz").string()}).out,
+              kit::read_file(source_dir / "man/pixsrc.1"));
+    const std::string copyright = kit::read_file(root / "usr/share/doc/dosgen/copyright");
+    EXPECT_NE(copyright.find("Copyright: 2026 The dosgen authors\nLicense: Expat\n"),
+              std::string::npos)
+        << copyright;
+    EXPECT_NE(copyright.find("\n Permission is hereby granted, free of charge,"), std::string::npos);
+
+    // The CMake package is found there, and its programs build tests/consumer.
+    fs::copy(source_dir / "tests/consumer", d / "src", fs::copy_options::recursive);
+    o = cmake(d.path(), {"-G", "Ninja", "-S", (d / "src").string(), "-B", (d / "build").string(),
+                         "-DCMAKE_MAKE_PROGRAM=" KIT_NINJA,
+                         "-DCMAKE_PREFIX_PATH=" + (root / "usr").string()});
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+    o = ninja(d / "build");
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+    EXPECT_NE(ninja(d / "build", {"-t", "commands", "consumer"}).out.find(
+                  (root / "usr/bin/pixsrc").string()),
+              std::string::npos);
+    EXPECT_EQ(run_in(d.path(), (d / "build/consumer").string(), {}).out, expected_by_hand());
+}
+
+} // namespace
