@@ -323,7 +323,7 @@ TEST(DebianPackage, InstallsTheKitIntoAScratchRoot)
     }
     for (const std::string f : {"dosgenConfig.cmake", "dosgenConfigVersion.cmake",
                                 "dosgenFunctions.cmake", "dosgenTargets.cmake",
-                                "dosgenTargets-release.cmake"})
+                                "dosgenTargets-" KIT_CONFIG ".cmake"})
         expected.insert("/usr/lib/cmake/dosgen/" + f);
     EXPECT_EQ(files, expected);
 
