@@ -10,9 +10,13 @@ set(DOSGEN_HOST_CXX_COMPILER c++ CACHE STRING
     "The build machine's C++ compiler, for the kit's generators in a cross build")
 
 set(host_dir "${CMAKE_CURRENT_BINARY_DIR}/host")
+set(host_suffix "")
+if(CMAKE_HOST_WIN32)
+  set(host_suffix .exe)
+endif()
 set(host_programs "")
 foreach(program IN LISTS DOSGEN_PROGRAMS)
-  list(APPEND host_programs "${host_dir}/bin/${program}")
+  list(APPEND host_programs "${host_dir}/bin/${program}${host_suffix}")
 endforeach()
 
 # The host build's own tests and example stay out; nothing of the cross build's toolchain
@@ -32,10 +36,9 @@ ExternalProject_Add(dosgen_host
   USES_TERMINAL_CONFIGURE ON
   USES_TERMINAL_BUILD ON)
 
-foreach(program IN LISTS DOSGEN_PROGRAMS)
+foreach(program location IN ZIP_LISTS DOSGEN_PROGRAMS host_programs)
   add_executable(dosgen::${program} IMPORTED GLOBAL)
-  set_target_properties(dosgen::${program} PROPERTIES
-    IMPORTED_LOCATION "${host_dir}/bin/${program}")
+  set_target_properties(dosgen::${program} PROPERTIES IMPORTED_LOCATION "${location}")
   add_dependencies(dosgen::${program} dosgen_host)
 endforeach()
 
