@@ -216,6 +216,42 @@ INSTANTIATE_TEST_SUITE_P(Ways, Consumer,
                          ::testing::Values(way::installed, way::subdirectory, way::cross),
                          [](const auto& info) { return std::string(name_of(info.param)); });
 
+// The package's version check: the same major version, no later minor one; any pointer size of
+// the target (a 16-bit DOS compiler's too), since the programs run on the build machine.
+TEST(Package, FoundForTheSameMajorVersionWhateverTheTarget)
+{
+    struct request {
+        std::string version;
+        std::string pointer_size; // "" when the project has no language, and so none
+        bool found;
+    };
+    const request requests[] = {
+        {"1", "", true},   {"1.0", "", true},  {"1.0", "2", true}, {"1.0", "4", true},
+        {"1.1", "", false}, {"0.9", "", false}, {"2.0", "", false}, {"2.0", "2", false},
+    };
+    kit::temp_dir d;
+    install_into(d / "prefix");
+    kit::write_file(d / "CMakeLists.txt", R"(cmake_minimum_required(VERSION 3.25)
+project(probe LANGUAGES NONE)
+find_package(dosgen ${WANTED} CONFIG)
+message(STATUS "found=${dosgen_FOUND}")
+if(dosgen_FOUND AND NOT TARGET dosgen::pixsrc)
+  message(FATAL_ERROR "no dosgen::pixsrc")
+endif()
+)");
+    for (const request& r : requests) {
+        SCOPED_TRACE(r.version + " " + r.pointer_size);
+        fs::remove_all(d / "build");
+        V args = {"-S", d.path().string(), "-B", (d / "build").string(), "-DWANTED=" + r.version,
+                  "-DCMAKE_PREFIX_PATH=" + (d / "prefix").string()};
+        if (!r.pointer_size.empty())
+            args.push_back("-DCMAKE_SIZEOF_VOID_P=" + r.pointer_size);
+        const kit::outcome o = cmake(d.path(), args);
+        ASSERT_EQ(o.status, 0) << o.out << o.err;
+        EXPECT_NE(o.out.find(r.found ? "found=1" : "found=0"), std::string::npos) << o.out;
+    }
+}
+
 // dosgen_bitmaps names the generated file exactly as pixsrc names it, for any file name.
 TEST(Functions, BitmapNameAsPixsrcDerivesIt)
 {
