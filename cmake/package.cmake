@@ -3,19 +3,23 @@
 set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/dosgen)
 
 # The Debian copyright file: the machine-readable form, with the licence of LICENSE.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
 string(REGEX REPLACE "^MIT License\n\nCopyright \\(c\\) [^\n]*\n\n" "" license_terms "${license}")
 string(REGEX REPLACE "\n\n" "\n.\n" license_terms "${license_terms}")
 string(REGEX REPLACE "\n([^\n])" "\n \\1" license_terms "${license_terms}")
 string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" copyright_line "${license}")
+set(holders "${CMAKE_MATCH_1}")
+string(STRIP "${license_terms}" license_terms)
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/copyright CONTENT
 "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: dosgen
 
 Files: *
-Copyright: ${CMAKE_MATCH_1}
+Copyright: ${holders}
 License: Expat
- ${license_terms}" @ONLY)
+ ${license_terms}
+" @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/copyright README.md DESTINATION ${doc_dir})
 
 set(CPACK_PACKAGE_NAME dosgen)
