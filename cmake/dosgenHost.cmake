@@ -36,6 +36,15 @@ ExternalProject_Add(dosgen_host
   USES_TERMINAL_CONFIGURE ON
   USES_TERMINAL_BUILD ON)
 
+# The host build runs again when a source of the programs changes.
+file(GLOB host_sources
+  "${CMAKE_CURRENT_SOURCE_DIR}/CMakeLists.txt" "${CMAKE_CURRENT_SOURCE_DIR}/cmake/*.cmake"
+  "${CMAKE_CURRENT_SOURCE_DIR}/dos/*" "${CMAKE_CURRENT_SOURCE_DIR}/dos/*/*")
+foreach(program IN LISTS DOSGEN_PROGRAMS)
+  list(APPEND host_sources "${CMAKE_CURRENT_SOURCE_DIR}/${program}/${program}.cpp")
+endforeach()
+ExternalProject_Add_StepDependencies(dosgen_host build ${host_sources})
+
 foreach(program location IN ZIP_LISTS DOSGEN_PROGRAMS host_programs)
   add_executable(dosgen::${program} IMPORTED GLOBAL)
   set_target_properties(dosgen::${program} PROPERTIES IMPORTED_LOCATION "${location}")
