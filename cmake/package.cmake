@@ -28,12 +28,14 @@ set(CPACK_PACKAGE_CONTACT "The dosgen authors <dosgen@localhost>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "build-time generators for a DOS graphics application")
+# The extended description, in lines that fit the package tools' 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION
-"Seven small command-line programs that a DOS graphics application's build runs to write C
-source and make rules: pixsrc (a text drawing of a bitmap as a C array), pixrules (the make
-rules of the drawings), keyprobe (key codes captured at the terminal into key.h), keytab (the
-key feature table), slopetab (slope tables), barbtab (arrowhead offsets) and stampgen (the
-version string with the date of the build). They write the same text, byte for byte, as the
+"Seven small command-line programs that a DOS graphics application's build
+runs to write C source and make rules: pixsrc (a text drawing of a bitmap as a
+C array), pixrules (the make rules of the drawings), keyprobe (key codes
+captured at the terminal into key.h), keytab (the key feature table), slopetab
+(slope tables), barbtab (arrowhead offsets) and stampgen (the version string
+with the date of the build). They write the same text, byte for byte, as the
 DOS originals. The CMake package dosgen runs them from a CMake build.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_GENERATOR DEB TGZ)
