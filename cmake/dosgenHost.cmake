@@ -15,7 +15,7 @@ if(CMAKE_HOST_WIN32)
   set(host_suffix .exe)
 endif()
 set(host_programs "")
-foreach(program IN LISTS DOSGEN_PROGRAMS)
+foreach(program IN LISTS DOSGEN_ALL_PROGRAMS)
   list(APPEND host_programs "${host_dir}/bin/${program}${host_suffix}")
 endforeach()
 
@@ -40,12 +40,12 @@ ExternalProject_Add(dosgen_host
 file(GLOB host_sources
   "${CMAKE_CURRENT_SOURCE_DIR}/CMakeLists.txt" "${CMAKE_CURRENT_SOURCE_DIR}/cmake/*.cmake"
   "${CMAKE_CURRENT_SOURCE_DIR}/dos/*" "${CMAKE_CURRENT_SOURCE_DIR}/dos/*/*")
-foreach(program IN LISTS DOSGEN_PROGRAMS)
+foreach(program IN LISTS DOSGEN_ALL_PROGRAMS)
   list(APPEND host_sources "${CMAKE_CURRENT_SOURCE_DIR}/${program}/${program}.cpp")
 endforeach()
 ExternalProject_Add_StepDependencies(dosgen_host build ${host_sources})
 
-foreach(program location IN ZIP_LISTS DOSGEN_PROGRAMS host_programs)
+foreach(program location IN ZIP_LISTS DOSGEN_ALL_PROGRAMS host_programs)
   add_executable(dosgen::${program} IMPORTED GLOBAL)
   set_target_properties(dosgen::${program} PROPERTIES IMPORTED_LOCATION "${location}")
   add_dependencies(dosgen::${program} dosgen_host)
