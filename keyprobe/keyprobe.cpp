@@ -94,16 +94,15 @@ const dos::usage usage = {"keyprobe", "", ""};
 
 int main(int argc, char* argv[])
 {
-    if (const auto status =
-            dos::answer_help_or_version(std::vector<std::string>(argv, argv + argc), usage))
+    // Standard streams that pass bytes unchanged, and the own path as UTF-8.
+    const std::vector<std::string> args = dos::program_start(argc, argv);
+    if (const auto status = dos::answer_help_or_version(args, usage))
         return *status;
 
     // Started with an empty argument vector (which this host's kernel hands over as a single
     // empty argv[0]), there is no own path to name.
     if (argc < 1 || argv[0] == nullptr || argv[0][0] == '\0')
         return 1;
-    // Standard streams that pass bytes unchanged, and the own path as UTF-8.
-    const std::vector<std::string> args = dos::program_start(argc, argv);
     if (args.empty() || args[0].empty())
         return 1;
     const char* self = args[0].c_str();
