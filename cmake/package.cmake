@@ -47,7 +47,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Statically linked programs need no other package; dynamically linked ones what
 # dpkg-shlibdeps finds.
-if(KIT_STATIC_RUNTIME)
+if(DOSGEN_STATIC_RUNTIME)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
 else()

@@ -120,7 +120,8 @@ std::string record_of(const run_case& c)
         fs::create_directories(dir.path() / kit::u8path(folder));
     for (const std::string& e : c.examples) {
         fs::create_directories(dir / "bitmap");
-        fs::copy_file(fs::path(KIT_SOURCE_DIR) / "example/bitmap" / e, dir.path() / "bitmap" / e);
+        fs::copy_file(fs::path(DOSGEN_SOURCE_DIR) / "example/bitmap" / e,
+                      dir.path() / "bitmap" / e);
     }
     kit::command cmd;
     cmd.path = kit::program(c.program);
@@ -138,10 +139,10 @@ std::string record_of(const run_case& c)
 
 TEST(Cross, EveryCaseGivesTheSameBytesOnEveryHost)
 {
-    const fs::path records = KIT_CROSS_RECORDS;
+    const fs::path records = DOSGEN_CROSS_RECORDS;
     fs::remove_all(records); // no record of a case no longer in the table
     fs::create_directories(records);
-    const fs::path reference = KIT_CROSS_REFERENCE;
+    const fs::path reference = DOSGEN_CROSS_REFERENCE;
     const bool compare = !reference.empty();
     if (compare && !fs::is_directory(reference)) {
         GTEST_SKIP() << "no record of the Linux build in " << reference.string()

@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const fs::path source_dir = fs::path(KIT_SOURCE_DIR);
+const fs::path source_dir = fs::path(DOSGEN_SOURCE_DIR);
 
 // 5 March 1991, 14:07 UTC.
 const std::string march_1991 = "668182020";
@@ -123,7 +123,7 @@ protected:
 
     kit::outcome make(std::vector<std::string> args, std::vector<std::string> env = {}) const
     {
-        args.insert(args.begin(), "KIT=" KIT_BIN_DIR);
+        args.insert(args.begin(), "KIT=" DOSGEN_BIN_DIR);
         kit::command c = command(make_, args, dir());
         c.env = env;
         return kit::run(c);
@@ -136,7 +136,7 @@ protected:
     {
         return kit::run(command("/bin/sh",
                                 {"-c", "trap '' XFSZ; ulimit -f 1; exec \"$@\"", "sh", make_,
-                                 "KIT=" KIT_BIN_DIR, target},
+                                 "KIT=" DOSGEN_BIN_DIR, target},
                                 dir()));
     }
 
@@ -174,8 +174,8 @@ std::vector<std::string> runs_of(const std::string& make_output, const std::stri
 {
     std::vector<std::string> v;
     for (const auto& line : kit::lines(make_output))
-        if (line.rfind(std::string(KIT_BIN_DIR) + "/" + program + " ", 0) == 0 ||
-            line == std::string(KIT_BIN_DIR) + "/" + program)
+        if (line.rfind(std::string(DOSGEN_BIN_DIR) + "/" + program + " ", 0) == 0 ||
+            line == std::string(DOSGEN_BIN_DIR) + "/" + program)
             v.push_back(line);
     return v;
 }
@@ -276,7 +276,7 @@ TEST_F(Example, UpToDateAfterTheBuildAndATouchedDrawingRebuildsOnlyItsFile)
     touch("bitmap/busy.sbm");
     kit::outcome n = make({"-n"});
     EXPECT_EQ(n.status, 0);
-    EXPECT_EQ(runs_of(n.out, "pixsrc"), std::vector<std::string>{KIT_BIN_DIR "/pixsrc 'bitmap/busy.sbm'"})
+    EXPECT_EQ(runs_of(n.out, "pixsrc"), std::vector<std::string>{DOSGEN_BIN_DIR "/pixsrc 'bitmap/busy.sbm'"})
         << n.out;
     EXPECT_NE(make({"-q"}).status, 0);
 

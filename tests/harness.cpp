@@ -10,7 +10,7 @@ namespace kit {
 
 std::string program(const std::string& name)
 {
-    return std::string(KIT_BIN_DIR) + "/" + name + KIT_EXE_SUFFIX;
+    return std::string(DOSGEN_BIN_DIR) + "/" + name + DOSGEN_EXE_SUFFIX;
 }
 
 temp_dir::temp_dir()

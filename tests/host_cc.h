@@ -24,15 +24,15 @@ inline kit::command command_in(const kit::fs::path& dir, const std::string& path
 inline kit::outcome compile_and_run(const kit::fs::path& dir, const std::string& checker,
                                     const std::vector<std::string>& args = {})
 {
-    const std::string source = std::string(KIT_SOURCE_DIR) + "/tests/c/" + checker;
+    const std::string source = std::string(DOSGEN_SOURCE_DIR) + "/tests/c/" + checker;
     const std::string exe = (dir / "checker").string();
     std::vector<std::string> args_cc = {"-std=c99", "-pedantic-errors"};
     // version.c and ahdtbl.c end without a line feed on purpose; every other pedantic check
     // stays on.
-    if (KIT_CC_NO_NEWLINE_EOF)
+    if (DOSGEN_CC_NO_NEWLINE_EOF)
         args_cc.push_back("-Wno-newline-eof");
     args_cc.insert(args_cc.end(), {"-I", dir.string(), "-o", exe, source, "-lm"});
-    kit::outcome cc = kit::run(command_in(dir, KIT_CC, args_cc));
+    kit::outcome cc = kit::run(command_in(dir, DOSGEN_CC, args_cc));
     if (cc.status != 0) {
         ADD_FAILURE() << "the host C compiler rejects it:\n" << cc.err;
         return cc;

@@ -18,8 +18,8 @@ namespace {
 
 using V = std::vector<std::string>;
 
-const fs::path source_dir = KIT_SOURCE_DIR;
-const fs::path build_dir = fs::path(KIT_BIN_DIR).parent_path();
+const fs::path source_dir = DOSGEN_SOURCE_DIR;
+const fs::path build_dir = fs::path(DOSGEN_BIN_DIR).parent_path();
 const std::string epoch = "SOURCE_DATE_EPOCH=668182020"; // 5 March 1991, 14:07 UTC
 
 kit::outcome run_in(const fs::path& cwd, const std::string& path, const V& args,
@@ -33,12 +33,12 @@ kit::outcome run_in(const fs::path& cwd, const std::string& path, const V& args,
     return kit::run(c);
 }
 
-kit::outcome cmake(const fs::path& cwd, const V& args) { return run_in(cwd, KIT_CMAKE, args); }
+kit::outcome cmake(const fs::path& cwd, const V& args) { return run_in(cwd, DOSGEN_CMAKE, args); }
 kit::outcome ninja(const fs::path& build, const V& args = {})
 {
     V a = {"-C", build.string(), "-j4"};
     a.insert(a.end(), args.begin(), args.end());
-    return run_in(build, KIT_NINJA, a, {epoch});
+    return run_in(build, DOSGEN_NINJA, a, {epoch});
 }
 
 // ---- What the programs write when run by hand, as the values consumer.c prints --------------
@@ -161,7 +161,7 @@ TEST_P(Consumer, BuildsRunsAndRebuildsOnlyWhatChanged)
     const fs::path src = d / "src", build = d / "build";
     fs::copy(source_dir / "tests/consumer", src, fs::copy_options::recursive);
     V configure = {"-G", "Ninja", "-S", src.string(), "-B", build.string(),
-                   "-DCMAKE_MAKE_PROGRAM=" KIT_NINJA};
+                   "-DCMAKE_MAKE_PROGRAM=" DOSGEN_NINJA};
     switch (GetParam()) {
     case way::installed:
         install_into(d / "prefix");
@@ -170,7 +170,7 @@ TEST_P(Consumer, BuildsRunsAndRebuildsOnlyWhatChanged)
     case way::cross:
         // A cross build to this same system, so that its program runs here.
         kit::write_file(d / "toolchain.cmake", "set(CMAKE_SYSTEM_NAME Linux)\n"
-                                               "set(CMAKE_C_COMPILER " KIT_CC ")\n");
+                                               "set(CMAKE_C_COMPILER " DOSGEN_CC ")\n");
         configure.push_back("-DCMAKE_TOOLCHAIN_FILE=" + (d / "toolchain.cmake").string());
         [[fallthrough]];
     case way::subdirectory:
@@ -289,14 +289,14 @@ TEST(ExampleCMakeBuild, ShowsWhatTheMakeBuildShows)
     fs::copy(source_dir / "example", d / "make", fs::copy_options::recursive);
 
     kit::outcome o = cmake(d.path(), {"-G", "Ninja", "-S", (d / "src").string(), "-B",
-                                      (d / "build").string(), "-DCMAKE_MAKE_PROGRAM=" KIT_NINJA,
+                                      (d / "build").string(), "-DCMAKE_MAKE_PROGRAM=" DOSGEN_NINJA,
                                       "-DCMAKE_PREFIX_PATH=" + (d / "prefix").string()});
     ASSERT_EQ(o.status, 0) << o.out << o.err;
     o = ninja(d / "build");
     ASSERT_EQ(o.status, 0) << o.out << o.err;
     EXPECT_EQ(o.out.find("warning"), std::string::npos) << o.out;
     o = run_in(d / "make", "/usr/bin/make",
-               {"-s", "KIT=" + (d / "prefix/bin").string(), "CC=" KIT_CC}, {epoch});
+               {"-s", "KIT=" + (d / "prefix/bin").string(), "CC=" DOSGEN_CC}, {epoch});
     ASSERT_EQ(o.status, 0) << o.out << o.err;
 
     const kit::outcome by_cmake = run_in(d.path(), (d / "build/show").string(), {});
@@ -312,7 +312,7 @@ TEST(ExampleCMakeBuild, ShowsWhatTheMakeBuildShows)
 TEST(DebianPackage, InstallsTheKitIntoAScratchRoot)
 {
     kit::temp_dir d;
-    kit::outcome o = run_in(build_dir, KIT_CPACK,
+    kit::outcome o = run_in(build_dir, DOSGEN_CPACK,
                             {"-G", "DEB", "--config", (build_dir / "CPackConfig.cmake").string(),
                              "-B", (d / "out").string()});
     ASSERT_EQ(o.status, 0) << o.out << o.err;
@@ -335,7 +335,7 @@ TEST(DebianPackage, InstallsTheKitIntoAScratchRoot)
     const auto depends = std::find_if(control.begin(), control.end(), [](const std::string& l) {
         return l.rfind("Depends:", 0) == 0;
     });
-    if (KIT_STATIC) {
+    if (DOSGEN_STATIC) {
         EXPECT_TRUE(depends == control.end()) << *depends;
     } else {
         ASSERT_TRUE(depends != control.end());
@@ -359,7 +359,7 @@ TEST(DebianPackage, InstallsTheKitIntoAScratchRoot)
     }
     for (const std::string f : {"dosgenConfig.cmake", "dosgenConfigVersion.cmake",
                                 "dosgenFunctions.cmake", "dosgenTargets.cmake",
-                                "dosgenTargets-" KIT_CONFIG ".cmake"})
+                                "dosgenTargets-" DOSGEN_CONFIG ".cmake"})
         expected.insert("/usr/lib/cmake/dosgen/" + f);
     EXPECT_EQ(files, expected);
 
@@ -386,7 +386,7 @@ TEST(DebianPackage, InstallsTheKitIntoAScratchRoot)
     // The CMake package is found there, and its programs build tests/consumer.
     fs::copy(source_dir / "tests/consumer", d / "src", fs::copy_options::recursive);
     o = cmake(d.path(), {"-G", "Ninja", "-S", (d / "src").string(), "-B", (d / "build").string(),
-                         "-DCMAKE_MAKE_PROGRAM=" KIT_NINJA,
+                         "-DCMAKE_MAKE_PROGRAM=" DOSGEN_NINJA,
                          "-DCMAKE_PREFIX_PATH=" + (root / "usr").string()});
     ASSERT_EQ(o.status, 0) << o.out << o.err;
     o = ninja(d / "build");

@@ -18,8 +18,8 @@ namespace {
 using kit::read_file;
 using kit::write_file;
 
-const std::string wine = KIT_WINE;
-const std::string keyprobe_exe = KIT_WINDOWS_BIN_DIR "/keyprobe.exe";
+const std::string wine = DOSGEN_WINE;
+const std::string keyprobe_exe = DOSGEN_WINDOWS_BIN_DIR "/keyprobe.exe";
 
 // The first run in a fresh wine prefix sets the prefix up, which takes a while.
 constexpr auto first_prompt_wait = std::chrono::minutes(3);
@@ -52,7 +52,7 @@ protected:
 
     std::vector<std::string> wine_env() const
     {
-        return {"WINEPREFIX=" KIT_WINE_PREFIX, "WINEDEBUG=-all", "TERM=xterm"};
+        return {"WINEPREFIX=" DOSGEN_WINE_PREFIX, "WINEDEBUG=-all", "TERM=xterm"};
     }
 
     // wine gives a program a console on the terminal only when its standard input and output

@@ -3,31 +3,32 @@
 # and C++ library; with libc++, a cross compiler or a 32-bit build it does not link (or links
 # and fails at run time), so the suite builds its own copy, which always fits.
 #
-#   KIT_GTEST_SOURCE_DIR  the GoogleTest source (Debian's googletest package puts it in
+#   DOSGEN_GTEST_SOURCE_DIR  the GoogleTest source (Debian's googletest package puts it in
 #                         /usr/src/googletest)
-#   KIT_GTEST_FROM_SOURCE ON: skip the installed library and always build from the source
+#   DOSGEN_GTEST_FROM_SOURCE ON: skip the installed library and always build from the source
 #
-# Either way the tests link kit_gtest and kit_gtest_main. (The probe imports the installed
+# Either way the tests link dosgen_gtest and dosgen_gtest_main. (The probe imports the installed
 # library's targets, GTest::gtest among them, whether or not it is used; hence names of the
 # kit's own.)
-set(KIT_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest source, used when the installed library does not fit")
-option(KIT_GTEST_FROM_SOURCE "Always build GoogleTest from KIT_GTEST_SOURCE_DIR" OFF)
+set(DOSGEN_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest source, used when the installed library does not fit")
+option(DOSGEN_GTEST_FROM_SOURCE "Always build GoogleTest from DOSGEN_GTEST_SOURCE_DIR" OFF)
 
 # Whether the installed GTest links into a program of this toolchain and that program runs
 # (when it can run here). The answer is kept in the cache until the compiler or its flags change.
-function(kit_installed_gtest_fits result)
+function(dosgen_installed_gtest_fits result)
   find_package(GTest QUIET CONFIG)
   if(NOT GTest_FOUND)
     find_package(GTest QUIET MODULE)
   endif()
   set(toolchain "${CMAKE_CXX_COMPILER} ${CMAKE_CXX_FLAGS} ${CMAKE_EXE_LINKER_FLAGS} ${GTest_DIR}")
-  if(DEFINED CACHE{KIT_INSTALLED_GTEST_FITS} AND KIT_INSTALLED_GTEST_PROBED_WITH STREQUAL toolchain)
-    set(${result} ${KIT_INSTALLED_GTEST_FITS} PARENT_SCOPE)
+  if(DEFINED CACHE{DOSGEN_INSTALLED_GTEST_FITS}
+     AND DOSGEN_INSTALLED_GTEST_PROBED_WITH STREQUAL toolchain)
+    set(${result} ${DOSGEN_INSTALLED_GTEST_FITS} PARENT_SCOPE)
     return()
   endif()
   set(fits OFF)
   if(TARGET GTest::gtest AND TARGET GTest::gtest_main)
-    set(dir ${CMAKE_BINARY_DIR}/CMakeFiles/kit_gtest_probe)
+    set(dir ${CMAKE_BINARY_DIR}/CMakeFiles/dosgen_gtest_probe)
     file(WRITE ${dir}/probe.cpp
       "#include <gtest/gtest.h>\n#include <string>\n"
       "TEST(probe, strings) { std::string s(\"probe\"); EXPECT_EQ(s.size(), 5u) << s; }\n")
@@ -46,39 +47,39 @@ function(kit_installed_gtest_fits result)
       endif()
     endif()
   endif()
-  set(KIT_INSTALLED_GTEST_FITS ${fits} CACHE INTERNAL "whether the installed GoogleTest links with this toolchain")
-  set(KIT_INSTALLED_GTEST_PROBED_WITH ${toolchain} CACHE INTERNAL "the toolchain KIT_INSTALLED_GTEST_FITS was found with")
+  set(DOSGEN_INSTALLED_GTEST_FITS ${fits} CACHE INTERNAL "whether the installed GoogleTest links with this toolchain")
+  set(DOSGEN_INSTALLED_GTEST_PROBED_WITH ${toolchain} CACHE INTERNAL "the toolchain DOSGEN_INSTALLED_GTEST_FITS was found with")
   set(${result} ${fits} PARENT_SCOPE)
 endfunction()
 
-set(kit_gtest_fits OFF)
-if(NOT KIT_GTEST_FROM_SOURCE)
-  kit_installed_gtest_fits(kit_gtest_fits)
+set(dosgen_gtest_fits OFF)
+if(NOT DOSGEN_GTEST_FROM_SOURCE)
+  dosgen_installed_gtest_fits(dosgen_gtest_fits)
 endif()
-if(kit_gtest_fits)
+if(dosgen_gtest_fits)
   message(STATUS "GoogleTest: the installed library")
-  add_library(kit_gtest INTERFACE)
-  target_link_libraries(kit_gtest INTERFACE GTest::gtest)
-  add_library(kit_gtest_main INTERFACE)
-  target_link_libraries(kit_gtest_main INTERFACE GTest::gtest_main)
+  add_library(dosgen_gtest INTERFACE)
+  target_link_libraries(dosgen_gtest INTERFACE GTest::gtest)
+  add_library(dosgen_gtest_main INTERFACE)
+  target_link_libraries(dosgen_gtest_main INTERFACE GTest::gtest_main)
 else()
-  if(NOT EXISTS ${KIT_GTEST_SOURCE_DIR}/googletest/CMakeLists.txt)
+  if(NOT EXISTS ${DOSGEN_GTEST_SOURCE_DIR}/googletest/CMakeLists.txt)
     message(FATAL_ERROR "GoogleTest: the installed library does not link with this toolchain and "
-      "there is no source in KIT_GTEST_SOURCE_DIR (${KIT_GTEST_SOURCE_DIR}); install the "
-      "googletest package or set KIT_GTEST_SOURCE_DIR")
+      "there is no source in DOSGEN_GTEST_SOURCE_DIR (${DOSGEN_GTEST_SOURCE_DIR}); install the "
+      "googletest package or set DOSGEN_GTEST_SOURCE_DIR")
   endif()
-  message(STATUS "GoogleTest: built from ${KIT_GTEST_SOURCE_DIR}")
+  message(STATUS "GoogleTest: built from ${DOSGEN_GTEST_SOURCE_DIR}")
   # Only the library, not its own tests or install rules; its warnings are its own.
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(gtest_build_tests OFF CACHE BOOL "" FORCE)
   set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-  add_subdirectory(${KIT_GTEST_SOURCE_DIR}/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  add_subdirectory(${DOSGEN_GTEST_SOURCE_DIR}/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
   foreach(lib gtest gtest_main)
     # Its own code, compiled with the kit's warnings on, warns on some compilers (g++ 12's
     # -Wrestrict inside std::string): not the kit's to fix.
     target_compile_options(${lib} PRIVATE -w)
-    add_library(kit_${lib} INTERFACE)
-    target_link_libraries(kit_${lib} INTERFACE ${lib})
+    add_library(dosgen_${lib} INTERFACE)
+    target_link_libraries(dosgen_${lib} INTERFACE ${lib})
   endforeach()
 endif()

@@ -1,4 +1,4 @@
-# KIT_STATIC_RUNTIME: link the programs statically, run-time libraries included. A generator's
+# DOSGEN_STATIC_RUNTIME: link the programs statically, run-time libraries included. A generator's
 # whole run is then little more than that of an empty C program (no shared libraries to find,
 # load and relocate at every start), and its memory smaller.
 #
@@ -10,7 +10,7 @@
 include(CheckCXXSourceCompiles)
 include(CMakePushCheckState)
 
-function(kit_static_link_works result)
+function(dosgen_static_link_works result)
   cmake_push_check_state(RESET)
   set(CMAKE_REQUIRED_LINK_OPTIONS -static)
   if(NOT WIN32)
@@ -36,31 +36,32 @@ function(kit_static_link_works result)
             return 1;
         }
         return 0;
-    }]] KIT_STATIC_LINK_WORKS)
+    }]] DOSGEN_STATIC_LINK_WORKS)
   cmake_pop_check_state()
-  set(${result} ${KIT_STATIC_LINK_WORKS} PARENT_SCOPE)
+  set(${result} ${DOSGEN_STATIC_LINK_WORKS} PARENT_SCOPE)
 endfunction()
 
 if(APPLE)
-  if(KIT_STATIC_RUNTIME)
-    message(FATAL_ERROR "KIT_STATIC_RUNTIME: macOS cannot link a program statically; configure with -DKIT_STATIC_RUNTIME=OFF")
+  if(DOSGEN_STATIC_RUNTIME)
+    message(FATAL_ERROR "DOSGEN_STATIC_RUNTIME: macOS cannot link a program statically; configure with -DDOSGEN_STATIC_RUNTIME=OFF")
   endif()
-  set(kit_static_default OFF)
-  set(kit_static_why "macOS has no static C library")
-elseif(DEFINED KIT_STATIC_RUNTIME AND NOT KIT_STATIC_RUNTIME)
-  set(kit_static_default OFF)
+  set(dosgen_static_default OFF)
+  set(dosgen_static_why "macOS has no static C library")
+elseif(DEFINED DOSGEN_STATIC_RUNTIME AND NOT DOSGEN_STATIC_RUNTIME)
+  set(dosgen_static_default OFF)
 else()
-  kit_static_link_works(kit_static_default)
-  set(kit_static_why "this machine lacks the static archives of the C or C++ run-time library or of terminfo (libc.a, libstdc++.a or libc++.a, libtinfo.a)")
-  if(NOT kit_static_default AND KIT_STATIC_RUNTIME)
-    message(FATAL_ERROR "KIT_STATIC_RUNTIME is on, but a static link fails: ${kit_static_why}. "
+  dosgen_static_link_works(dosgen_static_default)
+  set(dosgen_static_why "this machine lacks the static archives of the C or C++ run-time library or of terminfo (libc.a, libstdc++.a or libc++.a, libtinfo.a)")
+  if(NOT dosgen_static_default AND DOSGEN_STATIC_RUNTIME)
+    message(FATAL_ERROR
+      "DOSGEN_STATIC_RUNTIME is on, but a static link fails: ${dosgen_static_why}. "
       "Install them (on Debian: libc6-dev, libstdc++-12-dev or libc++-dev and libc++abi-dev, "
-      "libncurses-dev) or configure with -DKIT_STATIC_RUNTIME=OFF")
+      "libncurses-dev) or configure with -DDOSGEN_STATIC_RUNTIME=OFF")
   endif()
 endif()
-option(KIT_STATIC_RUNTIME "Link the programs statically, run-time libraries included" ${kit_static_default})
+option(DOSGEN_STATIC_RUNTIME "Link the programs statically, run-time libraries included" ${dosgen_static_default})
 if(APPLE)
-  message(STATUS "Programs linked with shared run-time libraries: ${kit_static_why}")
-elseif(NOT kit_static_default AND DEFINED kit_static_why)
-  message(WARNING "Programs linked with shared run-time libraries: ${kit_static_why}")
+  message(STATUS "Programs linked with shared run-time libraries: ${dosgen_static_why}")
+elseif(NOT dosgen_static_default AND DEFINED dosgen_static_why)
+  message(WARNING "Programs linked with shared run-time libraries: ${dosgen_static_why}")
 endif()
