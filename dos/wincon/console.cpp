@@ -2,7 +2,6 @@
 
 #include "wincon/console_io.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <string>
 
@@ -51,24 +50,9 @@ void console_goto(int column, int row)
     SetConsoleCursorPosition(out, at);
 }
 
-int console_printf(const char* format, ...)
+void console_put(std::string_view text)
 {
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int n = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    if (n < 0) {
-        va_end(again);
-        return n;
-    }
-    std::string text(static_cast<std::size_t>(n) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, again);
-    va_end(again);
-    text.resize(static_cast<std::size_t>(n));
     console_write(text);
-    return n;
 }
 
 } // namespace dos
