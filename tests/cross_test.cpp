@@ -12,14 +12,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using kit::arrow_sbm;
 using V = std::vector<std::string>;
-
-const std::string arrow_sbm = "9 2.................\n"
-                              ".........*..........\n"
-                              "........***.........\n"
-                              "*******************.\n"
-                              ".........*\n"
-                              "\n";
 
 struct file {
     std::string name; // UTF-8, '/' between folders

@@ -87,4 +87,13 @@ void write_file(const fs::path& p, const std::string& text);
 // The lines of text, each without its line feed; a last line without one counts too.
 std::vector<std::string> lines(const std::string& text);
 
+// The worked example of pixsrc: a 20-pixel arrow with its hot spot at (9, 2) and a trailing
+// empty row.
+inline const std::string arrow_sbm = "9 2.................\n"
+                                     ".........*..........\n"
+                                     "........***.........\n"
+                                     "*******************.\n"
+                                     ".........*\n"
+                                     "\n";
+
 } // namespace kit

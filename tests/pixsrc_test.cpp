@@ -16,15 +16,8 @@ namespace {
 
 using kit::read_file;
 using kit::write_file;
+using kit::arrow_sbm;
 using V = std::vector<std::string>;
-
-// The worked example: a 20-pixel arrow with its hot spot at (9, 2) and a trailing empty row.
-const std::string arrow_sbm = "9 2.................\n"
-                              ".........*..........\n"
-                              "........***.........\n"
-                              "*******************.\n"
-                              ".........*\n"
-                              "\n";
 
 // What the worked example converts to without options...
 const std::string arrow_c = "/* bitmap */\n"
