@@ -1,6 +1,7 @@
 // The Windows back end of the harness: programs started with CreateProcessW, their standard
 // streams files or the null device, their status the process's exit code.
 #include "harness.h"
+#include "windows/utf8.h"
 
 #include <stdexcept>
 #include <string>
@@ -11,15 +12,7 @@ namespace kit {
 
 namespace {
 
-std::wstring widen(const std::string& s)
-{
-    if (s.empty())
-        return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-    return w;
-}
+using dos::windows::widen;
 
 // One argument quoted as the C run-time and CommandLineToArgvW split it again: in quotes when
 // it is empty or holds white space or a quote, each quote escaped, and the backslashes before

@@ -2,6 +2,7 @@
 #include "replace.h"
 
 #include "ending.h"
+#include "temporaries.h"
 
 #include <cerrno>
 #include <csignal>
@@ -25,46 +26,12 @@ struct pending {
 
 namespace {
 
-// Every record made, never freed, so that the cleanup at a signal always walks a whole list; a
-// record no output holds is used again. Changed only with the ending signals held.
-pending* volatile records = nullptr;
-
-// Removes every temporary file still there. Async-signal-safe: it also runs in the handler of
-// an ending signal.
-void remove_temporaries() noexcept
+void remove_temporary(const pending& p) noexcept
 {
-    for (pending* p = records; p != nullptr; p = p->next)
-        if (p->live) {
-            ::unlink(p->temp.c_str());
-            p->live = 0;
-        }
+    ::unlink(p.temp.c_str());
 }
 
-extern "C" void remove_temporaries_at_exit()
-{
-    remove_temporaries();
-}
-
-void prepare_cleanups()
-{
-    static bool prepared = false;
-    if (prepared)
-        return;
-    prepared = true;
-    at_ending_signal(remove_temporaries);
-    std::atexit(remove_temporaries_at_exit);
-}
-
-pending* free_record()
-{
-    for (pending* p = records; p != nullptr; p = p->next)
-        if (!p->in_use)
-            return p;
-    pending* p = new pending;
-    p->next = records;
-    records = p;
-    return p;
-}
+using records = temporaries<pending, remove_temporary>;
 
 // The folder of path ("." for a bare name) and its last component.
 std::string folder_of(const std::string& path)
@@ -110,18 +77,10 @@ std::string random_suffix()
     static std::uint64_t counter = 0;
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    std::uint64_t x = static_cast<std::uint64_t>(now.tv_nsec) ^
-                      (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
-                      (static_cast<std::uint64_t>(::getpid()) << 40) ^ (++counter * 0x9e3779b97f4a7c15u);
-    // splitmix64's finish: every bit of the input reaches every bit of the output.
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9u;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebu;
-    x ^= x >> 31;
-    constexpr char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string s;
-    for (int i = 0; i < 6; ++i, x /= 36)
-        s += digits[x % 36];
-    return s;
+    return suffix_from<std::string>(static_cast<std::uint64_t>(now.tv_nsec) ^
+                                    (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+                                    (static_cast<std::uint64_t>(::getpid()) << 40) ^
+                                    (++counter * 0x9e3779b97f4a7c15u));
 }
 
 // Creates a new temporary file in the folder of target, named after it and hidden, with the
@@ -169,12 +128,7 @@ std::FILE* begin(const std::string& target, const struct stat* found, pending** 
         ::close(fd);
         return nullptr;
     }
-    pending* r = free_record();
-    r->temp = std::move(temp);
-    r->target = target;
-    r->in_use = true;
-    r->live = 1;
-    *p = r;
+    *p = records::take(std::move(temp), target);
     return f;
 }
 
@@ -183,7 +137,7 @@ std::FILE* begin(const std::string& target, const struct stat* found, pending** 
 std::FILE* open(const char* path, pending** p)
 {
     *p = nullptr;
-    prepare_cleanups();
+    records::prepare();
     std::string target;
     struct stat st;
     bool exists;
@@ -237,20 +191,16 @@ bool commit(pending* p)
     // A temporary file removed meanwhile (by an ending signal whose handler came back) is no
     // text to put in place.
     bool done = p->live && ::rename(p->temp.c_str(), p->target.c_str()) == 0;
-    if (!done && p->live)
-        ::unlink(p->temp.c_str());
-    p->live = 0;
-    p->in_use = false;
+    if (done)
+        p->live = 0; // the temporary file is the target now
+    records::release(p);
     return done;
 }
 
 void discard(pending* p)
 {
     ending_signals_held hold;
-    if (p->live)
-        ::unlink(p->temp.c_str());
-    p->live = 0;
-    p->in_use = false;
+    records::release(p);
 }
 
 } // namespace dos::replace

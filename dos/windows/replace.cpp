@@ -4,6 +4,7 @@
 
 #include "ending.h"
 #include "openfile.h"
+#include "temporaries.h"
 #include "utf8.h"
 
 #include <cerrno>
@@ -27,44 +28,12 @@ struct pending {
 
 namespace {
 
-// Every record made, never freed, so that the console control handler always walks a whole
-// list; a record no output holds is used again. Changed only with the ending events held.
-pending* volatile records = nullptr;
-
-void remove_temporaries() noexcept
+void remove_temporary(const pending& p) noexcept
 {
-    for (pending* p = records; p != nullptr; p = p->next)
-        if (p->live) {
-            DeleteFileW(p->temp.c_str());
-            p->live = 0;
-        }
+    DeleteFileW(p.temp.c_str());
 }
 
-extern "C" void remove_temporaries_at_exit()
-{
-    remove_temporaries();
-}
-
-void prepare_cleanups()
-{
-    static bool prepared = false;
-    if (prepared)
-        return;
-    prepared = true;
-    at_ending_signal(remove_temporaries);
-    std::atexit(remove_temporaries_at_exit);
-}
-
-pending* free_record()
-{
-    for (pending* p = records; p != nullptr; p = p->next)
-        if (!p->in_use)
-            return p;
-    pending* p = new pending;
-    p->next = records;
-    records = p;
-    return p;
-}
+using records = temporaries<pending, remove_temporary>;
 
 // The folder of path, with its separator ("" for a bare name), and its last component.
 std::wstring folder_of(const std::wstring& path)
@@ -85,16 +54,9 @@ std::wstring random_suffix()
     static std::uint64_t counter = 0;
     LARGE_INTEGER now{};
     QueryPerformanceCounter(&now);
-    std::uint64_t x = static_cast<std::uint64_t>(now.QuadPart) ^
-                      (static_cast<std::uint64_t>(GetCurrentProcessId()) << 40) ^ (++counter * 0x9e3779b97f4a7c15u);
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9u;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebu;
-    x ^= x >> 31;
-    constexpr wchar_t digits[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
-    std::wstring s;
-    for (int i = 0; i < 6; ++i, x /= 36)
-        s += digits[x % 36];
-    return s;
+    return suffix_from<std::wstring>(static_cast<std::uint64_t>(now.QuadPart) ^
+                                     (static_cast<std::uint64_t>(GetCurrentProcessId()) << 40) ^
+                                     (++counter * 0x9e3779b97f4a7c15u));
 }
 
 // A stream on a new temporary file in the folder of target, named after it with a leading
@@ -128,12 +90,7 @@ std::FILE* begin(const std::wstring& target, pending** p)
         DeleteFileW(temp.c_str());
         return nullptr;
     }
-    pending* r = free_record();
-    r->temp = std::move(temp);
-    r->target = target;
-    r->in_use = true;
-    r->live = 1;
-    *p = r;
+    *p = records::take(std::move(temp), target);
     return f;
 }
 
@@ -142,7 +99,7 @@ std::FILE* begin(const std::wstring& target, pending** p)
 std::FILE* open(const char* path, pending** p)
 {
     *p = nullptr;
-    prepare_cleanups();
+    records::prepare();
     const std::wstring target = windows::widen(path);
     // A name longer than a file system here holds (255 UTF-16 units) fails as fopen fails,
     // before a temporary file with a shorter name could be made for it.
@@ -193,20 +150,16 @@ bool commit(pending* p)
             break;
         Sleep(20);
     }
-    if (!done && p->live)
-        DeleteFileW(p->temp.c_str());
-    p->live = 0;
-    p->in_use = false;
+    if (done)
+        p->live = 0; // the temporary file is the target now
+    records::release(p);
     return done;
 }
 
 void discard(pending* p)
 {
     ending_signals_held hold;
-    if (p->live)
-        DeleteFileW(p->temp.c_str());
-    p->live = 0;
-    p->in_use = false;
+    records::release(p);
 }
 
 } // namespace dos::replace
