@@ -36,10 +36,18 @@ ExternalProject_Add(dosgen_host
   USES_TERMINAL_CONFIGURE ON
   USES_TERMINAL_BUILD ON)
 
-# The host build runs again when a source of the programs changes.
+# The host build runs again when a source of the programs changes: the DOS layer's sources for
+# the build machine's kind of host, which is what the host build compiles.
+include("${CMAKE_CURRENT_SOURCE_DIR}/dos/sources.cmake")
+if(CMAKE_HOST_WIN32)
+  dosgen_dos_sources(windows host_services host_keys host_console)
+else()
+  dosgen_dos_sources(posix host_services host_keys host_console)
+endif()
 file(GLOB host_sources
-  "${CMAKE_CURRENT_SOURCE_DIR}/CMakeLists.txt" "${CMAKE_CURRENT_SOURCE_DIR}/cmake/*.cmake"
-  "${CMAKE_CURRENT_SOURCE_DIR}/dos/*" "${CMAKE_CURRENT_SOURCE_DIR}/dos/*/*")
+  "${CMAKE_CURRENT_SOURCE_DIR}/CMakeLists.txt" "${CMAKE_CURRENT_SOURCE_DIR}/cmake/*.cmake")
+list(APPEND host_sources "${CMAKE_CURRENT_SOURCE_DIR}/dos/CMakeLists.txt"
+  "${CMAKE_CURRENT_SOURCE_DIR}/dos/sources.cmake" ${host_services} ${host_keys} ${host_console})
 foreach(program IN LISTS DOSGEN_ALL_PROGRAMS)
   list(APPEND host_sources "${CMAKE_CURRENT_SOURCE_DIR}/${program}/${program}.cpp")
 endforeach()

@@ -1,6 +1,6 @@
 // The key decoder: bytes as terminals send them, in, the codes of the BIOS standard keyboard
 // read, out. No terminal is involved.
-#include "term/keydecode.h"
+#include "keydecode.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 // The first byte of an input says where the stream is split for the last property (its low 7
 // bits, as a share of the rest) and whether the terminal's own key strings are given (bit 7);
 // the next byte, if any, is a key string of that terminal for F5, to collide with the others.
-#include "term/keydecode.h"
+#include "keydecode.h"
 
 #include <cstddef>
 #include <cstdint>

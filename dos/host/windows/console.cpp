@@ -1,6 +1,6 @@
 #include "console.h"
 
-#include "wincon/console_io.h"
+#include "console_io.h"
 
 #include <cstdio>
 #include <string>

@@ -1,4 +1,4 @@
-#include "wincon/console_io.h"
+#include "console_io.h"
 
 #include "ending.h"
 

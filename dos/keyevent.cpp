@@ -1,4 +1,4 @@
-#include "wincon/keymap.h"
+#include "keyevent.h"
 
 #include "keycode.h"
 

@@ -1,7 +1,7 @@
 #include "keyboard.h"
 
-#include "wincon/console_io.h"
-#include "wincon/keymap.h"
+#include "console_io.h"
+#include "keyevent.h"
 
 namespace dos {
 

@@ -1,4 +1,4 @@
-#include "term/terminal.h"
+#include "tty.h"
 
 #include "ending.h"
 

@@ -1,5 +1,5 @@
-// The controlling terminal on POSIX hosts: what the keyboard and console services of dos/term
-// need of it beside open_terminal (../terminal.h).
+// The controlling terminal on POSIX hosts: what the keyboard and console services on a terminal
+// need of it beside open_terminal (terminal.h).
 //
 // Here open_terminal opens the controlling terminal (/dev/tty) and its description (terminfo,
 // after TERM), and switches it to reading single keystrokes: no echo, no line editing, no
@@ -20,8 +20,8 @@
 // returns, on exit, and when an ending signal (ending.h) ends it.
 #pragma once
 
-#include "../terminal.h"
-#include "term/keydecode.h"
+#include "terminal.h"
+#include "keydecode.h"
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
 #include "keyboard.h"
 
-#include "term/keydecode.h"
-#include "term/terminal.h"
+#include "keydecode.h"
+#include "tty.h"
 
 #include <cerrno>
 #include <poll.h>

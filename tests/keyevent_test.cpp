@@ -2,7 +2,7 @@
 // same keys as the terminal decoder's tests, as the console reports them. No console is
 // involved; the virtual keys, scan codes and state bits are the documented values.
 #include "keycode.h"
-#include "wincon/keymap.h"
+#include "keyevent.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-// The Windows console, on which the keyboard and console services of dos/wincon work: what they
-// need of it beside open_terminal (../terminal.h).
+// The Windows console, on which the Windows keyboard and console services work: what they need
+// of it beside open_terminal (terminal.h).
 //
 // Here open_terminal opens the console's own input and output (CONIN$ and CONOUT$, so that
 // redirected standard handles do not matter), switches input off line editing, echo and
@@ -10,7 +10,7 @@
 // closing the window, logoff or shutdown end it.
 #pragma once
 
-#include "../terminal.h"
+#include "terminal.h"
 
 #include <string_view>
 

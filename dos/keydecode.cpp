@@ -1,4 +1,4 @@
-#include "term/keydecode.h"
+#include "keydecode.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "console.h"
 
-#include "term/terminal.h"
+#include "tty.h"
 
 #include <cstdio>
 #include <string>

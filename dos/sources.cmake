@@ -1,0 +1,36 @@
+# The sources of the DOS layer, whole paths, for each kind of host: the one list that the dos
+# libraries, the fuzz targets and the rebuild dependencies of a cross build's host build take.
+#
+# The root of dos/ holds what the programs and tests include, and the code that is the same on
+# every host; dos/host/ the interfaces that only the layer itself uses; dos/host/<host>/ all of
+# one host's code, with the same file names on each host where they implement the same
+# interface.
+set(DOSGEN_DOS_DIR "${CMAKE_CURRENT_LIST_DIR}")
+
+# dosgen_dos_sources(<host> <services> <keys> <console>): sets <services> to the sources of the
+# services every program may use, <keys> to those of the pure key mappings (built on every host,
+# so that their tests run everywhere), and <console> to those of the keyboard and console
+# services, on the host named (posix or windows, as DOSGEN_DOS_HOST).
+function(dosgen_dos_sources host services keys console)
+  set(services_all
+    program.h textfile.h textfile.cpp output.h output.cpp filename.h filename.cpp
+    findfile.h findfile.cpp decimal.h decimal.cpp keycode.h keycode.cpp usage.h usage.cpp
+    host/openfile.h host/directory.h host/replace.h host/ending.h host/temporaries.h
+    host/${host}/program.cpp host/${host}/openfile.cpp host/${host}/directory.cpp
+    host/${host}/replace.cpp host/${host}/ending.cpp)
+  set(keys_all keydecode.h keydecode.cpp keyevent.h keyevent.cpp)
+  set(console_all keyboard.h console.h console.cpp terminal.h
+    host/${host}/keyboard.cpp host/${host}/console.cpp host/${host}/terminal.cpp)
+  if(host STREQUAL "posix")
+    list(APPEND console_all host/tty.h)
+  elseif(host STREQUAL "windows")
+    list(APPEND services_all host/windows/utf8.h host/windows/utf8.cpp)
+    list(APPEND console_all host/console_io.h)
+  else()
+    message(FATAL_ERROR "The DOS layer has no host ${host} (posix, windows)")
+  endif()
+  foreach(part IN ITEMS services keys console)
+    list(TRANSFORM ${part}_all PREPEND "${DOSGEN_DOS_DIR}/")
+    set(${${part}} ${${part}_all} PARENT_SCOPE)
+  endforeach()
+endfunction()
