@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 #include <string_view>
 #include <vector>
 
@@ -101,8 +100,6 @@ int main(int argc, char* argv[])
 
     // Started with an empty argument vector (which this host's kernel hands over as a single
     // empty argv[0]), there is no own path to name.
-    if (argc < 1 || argv[0] == nullptr || argv[0][0] == '\0')
-        return 1;
     if (args.empty() || args[0].empty())
         return 1;
     const char* self = args[0].c_str();
@@ -146,6 +143,5 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "%s: couldn't write key.h\n", self);
         return 2;
     }
-    names.reset();
     return 0;
 }
