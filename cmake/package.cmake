@@ -35,8 +35,9 @@ runs to write C source and make rules: pixsrc (a text drawing of a bitmap as a
 C array), pixrules (the make rules of the drawings), keyprobe (key codes
 captured at the terminal into key.h), keytab (the key feature table), slopetab
 (slope tables), barbtab (arrowhead offsets) and stampgen (the version string
-with the date of the build). They write the same text, byte for byte, as the
-DOS originals. The CMake package dosgen runs them from a CMake build.")
+with the date of the build). Their output is the same, byte for byte, on every
+host: lines end with a line feed alone, and some generated files end without
+one. The CMake package dosgen runs them from a CMake build.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_GENERATOR DEB TGZ)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR})
