@@ -24,13 +24,9 @@ using namespace std::string_literals;
 kit::outcome run(const std::string& program, const fs::path& dir, const V& args = {},
                  std::optional<std::string> input = std::nullopt, const V& env = {})
 {
-    kit::command c;
-    c.path = kit::program(program);
-    c.args = args;
+    kit::command c = kit::in(dir, program, args, env);
     c.time_limit = std::chrono::minutes(1);
-    c.cwd = dir;
     c.input = std::move(input);
-    c.env = env;
     return kit::run(c);
 }
 
@@ -312,6 +308,9 @@ TEST_F(BadDrawing, ARowTooWideForTheHostEndsWithAMessage)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer cannot run under a limit of the address space";
 #else
+    if (!kit::emulator().empty())
+        GTEST_SKIP() << "the emulator " << kit::emulator().front()
+                     << " needs more address space than the limit of this test gives";
     // Under a 16 MB limit of the address space, a drawing 200 million pixels wide with a row
     // that runs past the reader's buffer: its 25 MB of packed bytes do not fit, and the run
     // says so instead of aborting. The same limit holds an ordinary drawing. The drawings come
@@ -326,11 +325,9 @@ TEST_F(BadDrawing, ARowTooWideForTheHostEndsWithAMessage)
         {"echo 8 8...; echo '*'", 0, ""},
     };
     for (const auto& c : cases) {
-        kit::command k;
-        k.path = "/bin/sh";
-        k.args = {"-c", "{ " + c.drawing + "; } | (ulimit -v 16000 && exec \"$0\")", kit::program("pixsrc")};
-        k.cwd = dir.path();
-        const kit::outcome o = kit::run(k);
+        const kit::outcome o = kit::run(kit::in(
+            dir.path(), "/bin/sh",
+            {"-c", "{ " + c.drawing + "; } | (ulimit -v 16000 && exec \"$0\")", kit::program("pixsrc")}));
         EXPECT_EQ(o.status, c.status) << c.drawing;
         EXPECT_EQ(o.err, c.message) << c.drawing;
         // The failed run leaves no part of its output behind.
@@ -421,14 +418,10 @@ TEST(BadInput, KeyprobeOddNameLists)
         SCOPED_TRACE(::testing::PrintToString(c.list));
         kit::temp_dir dir;
         write_file(dir / "keyname.def", c.list);
-        kit::command k;
-        k.path = kit::program("keyprobe");
-        k.cwd = dir.path();
-        k.env = {"TERM=xterm"};
-        kit::pty_session s(k);
+        kit::pty_session s(kit::in(dir.path(), "keyprobe", {}, {"TERM=xterm"}));
         V defines;
         for (const auto& name : c.names) {
-            EXPECT_TRUE(s.wait_for("Type " + name + std::string(13, ' '))) << s.screen();
+            EXPECT_TRUE(s.wait_for("Type " + name + std::string(13, ' '))) << kit::printable(s.screen());
             s.type("a");
             defines.push_back("#define " + name + std::string(3 - name.size() / 8, '\t') + "0x61");
         }

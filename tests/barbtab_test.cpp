@@ -10,11 +10,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-kit::outcome run_barbtab(const kit::temp_dir& d, const std::vector<std::string>& args = {})
-{
-    return kit::run(command_in(d.path(), kit::program("barbtab"), args));
-}
-
 const std::string head = "static struct ahofs {\n"
                          "  signed char x1,y1,x2,y2;\n"
                          "} ahofs[] = {\n"
@@ -29,7 +24,7 @@ const std::string tail = "   -6,  3, -6, -1,\n"
 TEST(Barbtab, WritesTheTableFile)
 {
     kit::temp_dir d;
-    kit::outcome o = run_barbtab(d);
+    kit::outcome o = kit::run(kit::in(d.path(), "barbtab"));
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err, "");
@@ -43,7 +38,7 @@ TEST(Barbtab, WritesTheTableFile)
 TEST(Barbtab, RowsHoldTheTellingEntries)
 {
     kit::temp_dir d;
-    ASSERT_EQ(run_barbtab(d).status, 0);
+    ASSERT_EQ(kit::run(kit::in(d.path(), "barbtab")).status, 0);
     std::vector<std::string> ls = kit::lines(kit::read_file(d / "ahdtbl.c"));
     ASSERT_EQ(ls.size(), 92u);
     std::vector<std::string> rows(ls.begin() + 3, ls.end() - 1);
@@ -71,7 +66,7 @@ TEST(Barbtab, RowsHoldTheTellingEntries)
 TEST(Barbtab, CompilesToTheRotatedBarbPointsRounded)
 {
     kit::temp_dir d;
-    ASSERT_EQ(run_barbtab(d).status, 0);
+    ASSERT_EQ(kit::run(kit::in(d.path(), "barbtab")).status, 0);
     kit::outcome c = compile_and_run(d.path(), "check_barbs.c");
     EXPECT_EQ(c.status, 0) << c.out;
     EXPECT_EQ(c.out, "88 rows\n");
@@ -81,9 +76,9 @@ TEST(Barbtab, CompilesToTheRotatedBarbPointsRounded)
 TEST(Barbtab, ReplacesAnExistingFileWhateverTheArguments)
 {
     kit::temp_dir fresh, d;
-    ASSERT_EQ(run_barbtab(fresh).status, 0);
+    ASSERT_EQ(kit::run(kit::in(fresh.path(), "barbtab")).status, 0);
     kit::write_file(d / "ahdtbl.c", std::string(5000, 'x') + "\n");
-    EXPECT_EQ(run_barbtab(d, {"-q", "7"}).status, 0);
+    EXPECT_EQ(kit::run(kit::in(d.path(), "barbtab", {"-q", "7"})).status, 0);
     EXPECT_EQ(kit::read_file(d / "ahdtbl.c"), kit::read_file(fresh / "ahdtbl.c"));
 }
 

@@ -117,12 +117,8 @@ std::string record_of(const run_case& c)
         fs::copy_file(fs::path(DOSGEN_SOURCE_DIR) / "example/bitmap" / e,
                       dir.path() / "bitmap" / e);
     }
-    kit::command cmd;
-    cmd.path = kit::program(c.program);
-    cmd.args = c.args;
-    cmd.cwd = dir.path();
+    kit::command cmd = kit::in(dir.path(), c.program, c.args, c.env);
     cmd.input = c.input;
-    cmd.env = c.env;
     cmd.stdout_unwritable = c.stdout_unwritable;
     cmd.time_limit = std::chrono::minutes(1);
     const kit::outcome o = kit::run(cmd);

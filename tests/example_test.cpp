@@ -98,16 +98,6 @@ std::map<std::string, fs::file_time_type> times(const fs::path& dir)
     return t;
 }
 
-kit::command command(const std::string& path, const std::vector<std::string>& args,
-                     const fs::path& cwd)
-{
-    kit::command c;
-    c.path = path;
-    c.args = args;
-    c.cwd = cwd;
-    return c;
-}
-
 class Example : public ::testing::Test {
 protected:
     void SetUp() override
@@ -124,9 +114,7 @@ protected:
     kit::outcome make(std::vector<std::string> args, std::vector<std::string> env = {}) const
     {
         args.insert(args.begin(), "KIT=" DOSGEN_BIN_DIR);
-        kit::command c = command(make_, args, dir());
-        c.env = env;
-        return kit::run(c);
+        return kit::run(kit::in(dir(), make_, args, env));
     }
 
     // make run under a file size limit of one block (512 bytes or 1 KiB, as the shell counts),
@@ -134,13 +122,17 @@ protected:
     // it has reached the file. The bitmap rules that make needs first stay below it.
     kit::outcome make_with_small_disk(const std::string& target) const
     {
-        return kit::run(command("/bin/sh",
+        return kit::run(kit::in(dir(), "/bin/sh",
                                 {"-c", "trap '' XFSZ; ulimit -f 1; exec \"$@\"", "sh", make_,
-                                 "KIT=" DOSGEN_BIN_DIR, target},
-                                dir()));
+                                 "KIT=" DOSGEN_BIN_DIR, target}));
     }
 
-    kit::outcome show() const { return kit::run(command((dir() / "show").string(), {}, dir())); }
+    kit::outcome show() const
+    {
+        kit::command c = kit::in(dir(), (dir() / "show").string());
+        c.for_target = true; // built with the build's C compiler
+        return kit::run(c);
+    }
 
     // Every file made older by a minute, so that a file touched afterwards is newer than all
     // whatever the resolution of the file system's clock.
@@ -151,7 +143,7 @@ protected:
     void age_all() const
     {
         fs::file_time_type newest_program = fs::file_time_type::min();
-        for (const char* p : {"pixsrc", "pixrules", "keyprobe", "keytab", "slopetab", "barbtab", "stampgen"})
+        for (const std::string& p : kit::all_programs)
             newest_program = std::max(newest_program, fs::last_write_time(kit::program(p)));
         const fs::file_time_type bound = newest_program + 1ms;
         for (const auto& e : fs::recursive_directory_iterator(dir()))
@@ -403,8 +395,7 @@ TEST(ManualPages, EveryProgramHasAPageThatLintsClean)
     const std::string groff = in_path("groff");
     if (groff.empty())
         GTEST_SKIP() << "groff is not installed";
-    for (const std::string name :
-         {"pixsrc", "pixrules", "keyprobe", "keytab", "slopetab", "barbtab", "stampgen"}) {
+    for (const std::string& name : kit::all_programs) {
         SCOPED_TRACE(name);
         const fs::path page = source_dir / "man" / (name + ".1");
         ASSERT_TRUE(fs::exists(page));
@@ -416,7 +407,7 @@ TEST(ManualPages, EveryProgramHasAPageThatLintsClean)
                 << section;
         EXPECT_NE(text.find("\n.SH NAME\n" + name + " \\- "), std::string::npos);
 
-        kit::outcome o = kit::run(command(groff, {"-ww", "-man", "-z", page.string()}, {}));
+        kit::outcome o = kit::run(kit::in({}, groff, {"-ww", "-man", "-z", page.string()}));
         EXPECT_EQ(o.status, 0);
         EXPECT_EQ(o.err, "");
     }

@@ -166,7 +166,7 @@ kit::outcome run(const kit::command& c, bool terminal, const V& asked, spoilt st
         return kit::run(c);
     kit::pty_session s(c);
     if (stop == spoilt::signal || stop == spoilt::hang_up || stop == spoilt::lost) {
-        EXPECT_TRUE(s.wait_for("Type " + key_names[0])) << "the screen has: " << s.screen();
+        EXPECT_TRUE(s.wait_for("Type " + key_names[0])) << "the screen has: " << kit::printable(s.screen());
         if (stop == spoilt::signal)
             s.signal(SIGTERM);
         else
@@ -174,7 +174,7 @@ kit::outcome run(const kit::command& c, bool terminal, const V& asked, spoilt st
         return s.wait();
     }
     for (const auto& name : asked) {
-        EXPECT_TRUE(s.wait_for("Type " + name)) << "the screen has: " << s.screen();
+        EXPECT_TRUE(s.wait_for("Type " + name)) << "the screen has: " << kit::printable(s.screen());
         s.type("a");
     }
     return s.wait();
@@ -182,11 +182,7 @@ kit::outcome run(const kit::command& c, bool terminal, const V& asked, spoilt st
 
 kit::command command_for(const failure& f, const fs::path& dir)
 {
-    kit::command c;
-    c.path = kit::program(f.program);
-    c.args = f.args;
-    c.cwd = dir;
-    c.env = {"TERM=xterm"};
+    kit::command c = kit::in(dir, f.program, f.args, {"TERM=xterm"});
     if (f.how == spoilt::read_error && !asks(f))
         c.input = drawing; // the one reader of standard input
     return c;

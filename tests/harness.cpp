@@ -1,4 +1,5 @@
 #include "harness.h"
+#include "harness_config.h"
 
 #include <cstdio>
 #include <fstream>
@@ -11,6 +12,60 @@ namespace kit {
 std::string program(const std::string& name)
 {
     return std::string(DOSGEN_BIN_DIR) + "/" + name + DOSGEN_EXE_SUFFIX;
+}
+
+command in(const fs::path& dir, const std::string& program, std::vector<std::string> args,
+           std::vector<std::string> env)
+{
+    command c;
+    c.for_target = program.find_first_of("/\\") == std::string::npos;
+    c.path = c.for_target ? kit::program(program) : program;
+    c.args = std::move(args);
+    c.cwd = dir;
+    c.env = std::move(env);
+    return c;
+}
+
+const std::vector<std::string>& emulator()
+{
+    static const std::vector<std::string> command = DOSGEN_EMULATOR;
+    return command;
+}
+
+std::optional<std::string> cannot_run(const command& c)
+{
+    if (!c.for_target || emulator().empty())
+        return std::nullopt;
+    const std::string under = "under the emulator " + emulator().front() + ", ";
+    if (c.signal_at_first_write)
+        return under + "the program's own system calls cannot be traced (ptrace)";
+    if (c.argv && c.argv->empty())
+        return under + "a program always gets its own name as argv[0]";
+    if (c.argv && !fs::path(emulator().front()).filename().string().starts_with("qemu-"))
+        return under + "the program's argv[0] cannot be chosen";
+    return std::nullopt;
+}
+
+std::string printable(const std::string& bytes)
+{
+    std::string s;
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b == '\\')
+            s += "\\\\";
+        else if (b == '\t')
+            s += "\\t";
+        else if (b == '\r')
+            s += "\\r";
+        else if ((b < 0x20 && b != '\n') || b >= 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", b);
+            s += hex;
+        } else {
+            s += ch;
+        }
+    }
+    return s;
 }
 
 temp_dir::temp_dir()

@@ -3,6 +3,10 @@
 // with fork and exec, harness_windows.cpp with CreateProcessW; the options marked POSIX only
 // are refused on Windows. harness_posix.h has what only POSIX hosts have (pseudo-terminals,
 // users).
+//
+// A run that did not happen never becomes a status: a program that cannot be started, a trace
+// that is refused or a child lost before its end throws std::runtime_error with the reason, and
+// the test fails with it.
 #pragma once
 
 #include <chrono>
@@ -20,8 +24,14 @@ namespace fs = std::filesystem;
 // The path of a built program of the kit (with the host's suffix, ".exe" on Windows).
 std::string program(const std::string& name);
 
+// The programs of the kit.
+inline const std::vector<std::string> all_programs = {"pixsrc",   "pixrules", "keyprobe", "keytab",
+                                                      "slopetab", "barbtab",  "stampgen"};
+
 struct command {
     std::string path;               // the program to start
+    // Built for the target: started through the build's emulator, where it has one (emulator()).
+    bool for_target = false;
     std::vector<std::string> args;  // argv[1] on
     fs::path cwd;                   // where it runs
     std::optional<std::string> input;      // standard input; the null device when not given
@@ -58,8 +68,34 @@ struct outcome {
     std::string err;   // standard error
 };
 
-// Runs c to its end. A program is never let write a core file into its folder.
+// The command that runs program in dir with args and the changes env to its environment: a
+// program of the kit by its name ("pixsrc"), which is built for the target; any other program
+// by its path (it holds a slash), which is the build machine's.
+command in(const fs::path& dir, const std::string& program, std::vector<std::string> args = {},
+           std::vector<std::string> env = {});
+
+// Runs c to its end. A program is never let write a core file into its folder. Every run on a
+// POSIX host starts with HOME an empty folder of its own, TERMINFO the tests' own terminal
+// descriptions (tests/terminfo) and TERMINFO_DIRS and TERMCAP unset, LC_ALL=C and TZ=UTC0,
+// before c.env: nothing of the user's dot-files, the machine's terminal database, locale or
+// time zone reaches a test.
 outcome run(const command& c);
+
+// The command of the emulator that runs the programs built for the target (qemu-user for a
+// cross build), empty where they run as they are.
+const std::vector<std::string>& emulator();
+
+// What c asks for that this build cannot give, as a reason to skip with; nothing when it can be
+// run. Under an emulator a program's own system calls cannot be traced (signal_at_first_write)
+// and its argument vector has at least its own name (argv given empty). run() throws with the
+// same reason when asked for it anyway.
+std::optional<std::string> cannot_run(const command& c);
+
+// Bytes as text that shows them: every control byte but the line feed, DEL and the bytes beyond
+// ASCII as \t, \r or \x1b, a backslash doubled. What a program sends to its terminal goes into
+// a failure message through this, so that the terminal showing the message never receives the
+// queries and modes meant for another.
+std::string printable(const std::string& bytes);
 
 // A fresh temporary folder, removed with everything in it at the end of the test.
 class temp_dir {

@@ -1,8 +1,10 @@
 // The POSIX back end of the harness: programs started with fork and exec, and on a
 // pseudo-terminal.
 #include "harness.h"
+#include "harness_config.h"
 #include "harness_posix.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -60,31 +62,56 @@ std::optional<user_ids> identity_for(const command& c)
     return c.unprivileged ? unprivileged_user() : std::nullopt;
 }
 
+// In the child: writes why the program was not started to report and ends. A successful exec
+// closes report unwritten (it is close-on-exec), so the parent learns either way. Only calls
+// that a child of a process with threads may make.
+[[noreturn]] void not_started(int report, const char* what)
+{
+    const char* why = std::strerror(errno);
+    (void)!::write(report, what, std::strlen(what));
+    (void)!::write(report, ": ", 2);
+    (void)!::write(report, why, std::strlen(why));
+    _exit(126);
+}
+
+// The environment every run starts from: nothing of the user's or the machine's that could
+// change what a program does (see run() in harness.h).
+void isolate(const std::string& home)
+{
+    setenv("HOME", home.c_str(), 1);
+    setenv("TERMINFO", DOSGEN_TERMINFO, 1);
+    unsetenv("TERMINFO_DIRS");
+    unsetenv("TERMCAP");
+    setenv("LC_ALL", "C", 1);
+    unsetenv("LANG");
+    unsetenv("LANGUAGE");
+    setenv("TZ", "UTC0", 1);
+}
+
 // In the child: sets the limits and mask of c, takes the identity as, moves to c's folder, sets
-// up its environment and starts the program, from the file path.
+// up its environment (home its HOME) and starts the program, from the file path; what fails
+// before the program runs is told through report.
 [[noreturn]] void exec_program(const command& c, const std::string& path, const std::vector<char*>& av,
-                               const std::optional<user_ids>& as)
+                               const std::optional<user_ids>& as, const std::string& home, int report)
 {
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
     if (c.file_size_limit) {
         const rlimit limit{static_cast<rlim_t>(*c.file_size_limit), static_cast<rlim_t>(*c.file_size_limit)};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            _exit(126);
+            not_started(report, "cannot set the file size limit");
     }
     if (c.umask)
         ::umask(*c.umask);
     for (int sig : c.ignored_signals)
         std::signal(sig, SIG_IGN);
     if (as && (setgroups(0, nullptr) != 0 || setgid(as->gid) != 0 || setuid(as->uid) != 0))
-        _exit(126);
-    if (c.signal_at_first_write && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
-        const char why[] = "harness: the program cannot be traced here (ptrace refused)\n";
-        (void)!::write(2, why, sizeof why - 1);
-        _exit(126);
-    }
+        not_started(report, "cannot take the unprivileged user");
+    if (c.signal_at_first_write && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+        not_started(report, "the program cannot be traced here (ptrace refused)");
     if (!c.cwd.empty() && chdir(c.cwd.c_str()) != 0)
-        _exit(126);
+        not_started(report, "cannot change into its folder");
+    isolate(home);
     for (const auto& e : c.env) {
         auto eq = e.find('=');
         if (eq == std::string::npos)
@@ -93,7 +120,58 @@ std::optional<user_ids> identity_for(const command& c)
             setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
     }
     execv(path.c_str(), av.data());
-    _exit(127);
+    not_started(report, "exec failed");
+}
+
+// The pipe a child tells through why it did not start: {read end, write end}, both close-on-exec.
+std::array<int, 2> report_pipe()
+{
+    std::array<int, 2> fds{};
+    if (pipe2(fds.data(), O_CLOEXEC) != 0)
+        throw std::runtime_error(std::string("pipe failed: ") + std::strerror(errno));
+    return fds;
+}
+
+// In the parent, once the child has been let go: throws with the child's reason when it did
+// not start the program (after reaping it). Closes the read end.
+void started_or_throw(int report, pid_t pid, const command& c)
+{
+    std::string why;
+    char chunk[256];
+    for (;;) {
+        const ssize_t n = ::read(report, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        why.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(report);
+    if (why.empty())
+        return;
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    throw std::runtime_error("the harness could not run " + c.path + ": " + why);
+}
+
+// The file to exec and the whole argument vector of c: under the build's emulator, when c is
+// built for the target, the emulator with the program and its arguments (qemu-user is given
+// argv[0] with -0).
+std::vector<std::string> exec_vector(const command& c, const std::string& start_path, std::string& exec_path)
+{
+    std::vector<std::string> argv = argument_vector(c);
+    exec_path = start_path;
+    if (!c.for_target || emulator().empty())
+        return argv;
+    if (const auto why = cannot_run(c))
+        throw std::runtime_error("the harness cannot run " + c.path + " here: " + *why);
+    std::vector<std::string> v = emulator();
+    if (fs::path(v.front()).filename().string().starts_with("qemu-"))
+        v.insert(v.end(), {"-0", argv.front()});
+    v.push_back(start_path);
+    v.insert(v.end(), argv.begin() + 1, argv.end());
+    exec_path = v.front();
+    return v;
 }
 
 // The file an unprivileged run starts c.path from: a copy in scratch that the user may run,
@@ -139,8 +217,13 @@ bool is_write(std::uint64_t nr)
 void signal_at_first_write(pid_t pid, int sig)
 {
     int wstatus = 0;
-    if (waitpid(pid, &wstatus, 0) != pid || !WIFSTOPPED(wstatus)) // stopped after its exec
-        return;
+    pid_t got;
+    while ((got = waitpid(pid, &wstatus, 0)) < 0 && errno == EINTR) {
+    }
+    if (got != pid)
+        throw std::runtime_error(std::string("the traced program is lost: ") + std::strerror(errno));
+    if (!WIFSTOPPED(wstatus)) // it stops after its exec, before anything of its own
+        throw std::runtime_error("the traced program ended before it was let go");
     ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
     int pass_on = 0; // a signal of its own, handed on when it goes on
     for (;;) {
@@ -165,6 +248,17 @@ void signal_at_first_write(pid_t pid, int sig)
 }
 
 } // namespace
+
+std::vector<std::string> command_line(const command& c)
+{
+    std::string exec_path;
+    return exec_vector(c, c.path, exec_path);
+}
+
+fs::path terminfo()
+{
+    return DOSGEN_TERMINFO;
+}
 
 std::optional<user_ids> unprivileged_user()
 {
@@ -195,34 +289,39 @@ outcome run(const command& c)
 {
     temp_dir scratch;
     const fs::path in = scratch / "stdin", out = scratch / "stdout", err = scratch / "stderr";
+    const fs::path home = scratch / "home";
+    fs::create_directory(home);
     write_file(in, c.input.value_or(""));
     const std::string out_path = c.stdout_to.value_or(out.string());
 
-    std::vector<std::string> argv = argument_vector(c);
-    const std::vector<char*> av = pointers(argv);
     const std::optional<user_ids> as = identity_for(c);
-    const std::string start_path = startable(c, scratch);
+    std::string exec_path;
+    std::vector<std::string> argv = exec_vector(c, startable(c, scratch), exec_path);
+    const std::vector<char*> av = pointers(argv);
 
     int in_fd = c.input_then_error ? input_then_error(*c.input_then_error)
                                    : open_or_die(c.input ? in.c_str() : "/dev/null", O_RDONLY);
     int out_fd = c.stdout_unwritable ? open_or_die("/dev/full", O_WRONLY)
                                      : open_or_die(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
     int err_fd = open_or_die(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+    const auto report = report_pipe();
 
     pid_t pid = fork();
     if (pid < 0)
-        throw std::runtime_error("fork failed");
+        throw std::runtime_error(std::string("fork failed: ") + std::strerror(errno));
     if (pid == 0) {
         dup2(in_fd, 0);
         dup2(out_fd, 1);
         dup2(err_fd, 2);
         if (c.new_session)
             setsid();
-        exec_program(c, start_path, av, as);
+        exec_program(c, exec_path, av, as, home.string(), report[1]);
     }
     close(in_fd);
     close(out_fd);
     close(err_fd);
+    close(report[1]);
+    started_or_throw(report[0], pid, c);
     if (c.signal_at_first_write)
         signal_at_first_write(pid, c.signal_at_first_write);
 
@@ -231,8 +330,11 @@ outcome run(const command& c)
     const auto deadline = std::chrono::steady_clock::now() + c.time_limit.value_or(std::chrono::milliseconds(0));
     for (;;) {
         const pid_t done = waitpid(pid, &wstatus, c.time_limit ? WNOHANG : 0);
-        if (done == pid || (done < 0 && errno != EINTR))
+        if (done == pid)
             break;
+        if (done < 0 && errno != EINTR)
+            throw std::runtime_error("the harness lost " + c.path + " before its end (waitpid: " +
+                                     std::strerror(errno) + ")");
         if (done == 0 && std::chrono::steady_clock::now() >= deadline && !too_long) {
             too_long = true;
             kill(pid, SIGKILL);
@@ -251,14 +353,18 @@ outcome run(const command& c)
 pty_session::pty_session(const command& c)
 {
     const fs::path in = scratch_ / "stdin", out = scratch_ / "stdout", err = scratch_ / "stderr";
+    const fs::path home = scratch_ / "home";
+    fs::create_directory(home);
     write_file(in, c.input.value_or(""));
     stdout_captured_ = !c.stdout_to;
     const std::string out_path = c.stdout_to.value_or(out.string());
+    if (c.signal_at_first_write)
+        throw std::logic_error("signal_at_first_write is an option of run() alone");
 
-    std::vector<std::string> argv = argument_vector(c);
-    const std::vector<char*> av = pointers(argv);
     const std::optional<user_ids> as = identity_for(c);
-    const std::string start_path = startable(c, scratch_);
+    std::string exec_path;
+    std::vector<std::string> argv = exec_vector(c, startable(c, scratch_), exec_path);
+    const std::vector<char*> av = pointers(argv);
 
     int in_fd = open_or_die(c.input ? in.c_str() : "/dev/null", O_RDONLY | O_CLOEXEC);
     int out_fd = open_or_die(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
@@ -267,6 +373,7 @@ pty_session::pty_session(const command& c)
     int go[2];
     if (pipe2(go, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
+    const auto report = report_pipe();
 
     winsize size{};
     size.ws_row = 24;
@@ -288,16 +395,18 @@ pty_session::pty_session(const command& c)
         dup2(in_fd, 0);
         dup2(out_fd, 1);
         dup2(err_fd, 2);
-        exec_program(c, start_path, av, as);
+        exec_program(c, exec_path, av, as, home.string(), report[1]);
     }
     close(in_fd);
     close(out_fd);
     close(err_fd);
     close(go[0]);
+    close(report[1]);
     char name[PATH_MAX];
     if (ptsname_r(master_, name, sizeof name) != 0 ||
         (slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC)) < 0 || tcgetattr(slave_, &before_) != 0) {
         close(go[1]);
+        close(report[0]);
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
         throw std::runtime_error("cannot open the pseudo-terminal's slave side");
@@ -305,6 +414,13 @@ pty_session::pty_session(const command& c)
     while (::write(go[1], "", 1) < 0 && errno == EINTR) {
     }
     close(go[1]);
+    try {
+        started_or_throw(report[0], pid_, c);
+    } catch (...) {
+        close(master_);
+        close(slave_);
+        throw;
+    }
 }
 
 pty_session::~pty_session()

@@ -52,6 +52,14 @@ private:
     bool stdout_captured_ = true;
 };
 
+// The argument vector that starts c as run() starts it, its first element the file to start:
+// through the build's emulator when c is built for the target. For a program started by
+// another, such as a terminal emulator's -e.
+std::vector<std::string> command_line(const command& c);
+
+// The folder of the tests' own terminal descriptions, which every run has as its TERMINFO.
+fs::path terminfo();
+
 // The user an unprivileged run takes (nobody) when the tests run as root; none otherwise, and
 // then such a run is one of the tests' own user, which is unprivileged already.
 struct user_ids {

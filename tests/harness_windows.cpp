@@ -131,23 +131,25 @@ outcome run(const command& c)
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
             break;
     }
-    if (!started) {
-        outcome o;
-        o.status = 127; // as a shell reports a program it cannot start
-        o.err = "cannot start " + c.path + " (error " + std::to_string(error) + ")\n";
-        return o;
-    }
+    if (!started)
+        throw std::runtime_error("the harness could not run " + c.path + ": CreateProcessW failed (error " +
+                                 std::to_string(error) + ")");
     CloseHandle(pi.hThread);
     handle process{pi.hProcess};
     const DWORD wait_ms = c.time_limit ? static_cast<DWORD>(c.time_limit->count()) : INFINITE;
     bool too_long = false;
-    if (WaitForSingleObject(process.h, wait_ms) == WAIT_TIMEOUT) {
+    const DWORD waited = WaitForSingleObject(process.h, wait_ms);
+    if (waited == WAIT_TIMEOUT) {
         too_long = true;
         TerminateProcess(process.h, 124);
         WaitForSingleObject(process.h, INFINITE);
+    } else if (waited != WAIT_OBJECT_0) {
+        throw std::runtime_error("the harness lost " + c.path + " before its end (error " +
+                                 std::to_string(GetLastError()) + ")");
     }
     DWORD code = 0;
-    GetExitCodeProcess(process.h, &code);
+    if (!GetExitCodeProcess(process.h, &code))
+        throw std::runtime_error("the harness cannot read the status of " + c.path);
 
     // The files are read only once the harness's own handles on them are closed.
     CloseHandle(std::exchange(in_h.h, INVALID_HANDLE_VALUE));

@@ -8,17 +8,6 @@
 #include <string>
 #include <vector>
 
-// The command that runs path in dir with args.
-inline kit::command command_in(const kit::fs::path& dir, const std::string& path,
-                               const std::vector<std::string>& args = {})
-{
-    kit::command c;
-    c.path = path;
-    c.args = args;
-    c.cwd = dir;
-    return c;
-}
-
 // Compiles tests/c/<checker> as ISO C in dir, where the generated file that it includes lies,
 // then runs it there with args. A failed compilation fails the test.
 inline kit::outcome compile_and_run(const kit::fs::path& dir, const std::string& checker,
@@ -32,10 +21,12 @@ inline kit::outcome compile_and_run(const kit::fs::path& dir, const std::string&
     if (DOSGEN_CC_NO_NEWLINE_EOF)
         args_cc.push_back("-Wno-newline-eof");
     args_cc.insert(args_cc.end(), {"-I", dir.string(), "-o", exe, source, "-lm"});
-    kit::outcome cc = kit::run(command_in(dir, DOSGEN_CC, args_cc));
+    kit::outcome cc = kit::run(kit::in(dir, DOSGEN_CC, args_cc));
     if (cc.status != 0) {
         ADD_FAILURE() << "the host C compiler rejects it:\n" << cc.err;
         return cc;
     }
-    return kit::run(command_in(dir, exe, args));
+    kit::command run_it = kit::in(dir, exe, args);
+    run_it.for_target = true; // what the build's C compiler makes is the target's
+    return kit::run(run_it);
 }

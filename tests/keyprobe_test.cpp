@@ -101,9 +101,7 @@ protected:
 
     kit::command under(const std::string& term) const
     {
-        kit::command c;
-        c.path = self;
-        c.cwd = dir.path();
+        kit::command c = kit::in(dir.path(), "keyprobe");
         c.env = {term.empty() ? "TERM" : "TERM=" + term};
         return c;
     }
@@ -113,7 +111,7 @@ protected:
     {
         for (const auto& k : keys) {
             ASSERT_TRUE(s.wait_for("Type " + k.name + blanks)) << "no prompt for " << k.name
-                                                                << "; the screen has: " << s.screen();
+                                                                << "; the screen has: " << kit::printable(s.screen());
             s.type(k.bytes);
         }
     }
@@ -196,9 +194,9 @@ TEST_F(KeyProbe, ModeRequestsFollowTheTerminal)
         {"kitty", "xterm-kitty",
          "\x1b[>1;4000;29c\x1bP>|kitty(0.26.5)\x1b\\\x1b[?0u\x1b[?1036;0$y\x1b[?1039;0$y"
          "\x1b[?62;c",
-         "\x1b[>1u", "\x1b[<u"},
-        {"mlterm", "mlterm", "\x1b[>24;279;0c\x1b[?63;1;2;3;4;7;29c", "\x1b[>4;2m\x1b[?1036h",
-         "\x1b[?1036l\x1b[>4m"},
+         "\x1b[>1u\x1b[?1h", "\x1b[?1l\x1b[<u"},
+        {"mlterm", "mlterm", "\x1b[>24;279;0c\x1b[?63;1;2;3;4;7;29c", xterm_modes_on,
+         xterm_modes_off},
         {"the Linux console", "linux", "", "", ""},
         {"vt100", "vt100", "", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
         {"dumb", "dumb", "", "", ""},
@@ -211,13 +209,13 @@ TEST_F(KeyProbe, ModeRequestsFollowTheTerminal)
             write_file(dir / "keyname.def", "K_A\nK_B\n");
             kit::pty_session s(under(c.term));
             if (!c.answers.empty()) {
-                ASSERT_TRUE(s.wait_for(queries)) << s.screen();
+                ASSERT_TRUE(s.wait_for(queries)) << kit::printable(s.screen());
                 s.type(c.answers);
             }
-            ASSERT_TRUE(s.wait_for("Type K_A" + blanks)) << s.screen();
+            ASSERT_TRUE(s.wait_for("Type K_A" + blanks)) << kit::printable(s.screen());
             const std::string before_prompt = s.screen().substr(0, s.screen().find("Type K_A"));
             EXPECT_TRUE(before_prompt.starts_with((c.answers.empty() ? "" : queries) + c.on))
-                << before_prompt;
+                << kit::printable(before_prompt);
             s.type("a");
             ASSERT_TRUE(s.wait_for("Type K_B" + blanks));
             if (ended_by_signal)
@@ -226,7 +224,7 @@ TEST_F(KeyProbe, ModeRequestsFollowTheTerminal)
                 s.type("b");
             const kit::outcome o = s.wait();
             EXPECT_EQ(o.status, ended_by_signal ? 128 + SIGTERM : 0);
-            EXPECT_TRUE(s.screen().ends_with("Type K_B" + blanks + c.off)) << s.screen();
+            EXPECT_TRUE(s.screen().ends_with("Type K_B" + blanks + c.off)) << kit::printable(s.screen());
             EXPECT_EQ(settings_difference(s.settings_before(), s.settings()), "");
             if (!ended_by_signal) {
                 EXPECT_EQ(defines(), (std::vector<std::string>{"#define K_A\t\t\t0x61",
@@ -472,11 +470,11 @@ TEST(KeyProbeFailure, NoOwnPath)
     kit::temp_dir dir;
     write_file(dir / "keyname.def", "K_A\n");
     write_file(dir / "key.h", "kept\n");
-    kit::command c;
-    c.path = kit::program("keyprobe");
-    c.cwd = dir.path();
+    kit::command c = kit::in(dir.path(), "keyprobe");
     c.argv = std::vector<std::string>{}; // an empty argument vector
     c.new_session = true;
+    if (const auto why = kit::cannot_run(c))
+        GTEST_SKIP() << *why;
     const kit::outcome o = kit::run(c);
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, "");

@@ -7,12 +7,6 @@
 
 namespace {
 
-kit::outcome run_keytab(const std::vector<std::string>& args = {})
-{
-    kit::temp_dir d;
-    return kit::run(command_in(d.path(), kit::program("keytab"), args));
-}
-
 const std::string beginning =
     "static unsigned char key_feature_tbl[] = {\n"
     "  0xd0\t/*ALT_Q*/,\n"
@@ -86,7 +80,8 @@ const std::string end =
 
 TEST(Keytab, PrintsTheTablesWithTheirSamplesToTheByte)
 {
-    kit::outcome o = run_keytab();
+    kit::temp_dir d;
+    kit::outcome o = kit::run(kit::in(d.path(), "keytab"));
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(o.out.size(), 1969u);
@@ -99,7 +94,8 @@ TEST(Keytab, PrintsTheTablesWithTheirSamplesToTheByte)
 
 TEST(Keytab, OneLinePerNamedCodeAndPerRunOfUnnamedCodes)
 {
-    std::vector<std::string> ls = kit::lines(run_keytab().out);
+    kit::temp_dir d;
+    std::vector<std::string> ls = kit::lines(kit::run(kit::in(d.path(), "keytab")).out);
     ASSERT_EQ(ls.size(), 106u);
     int named = 0, unnamed = 0;
     std::vector<std::string> runs;
@@ -121,14 +117,16 @@ TEST(Keytab, OneLinePerNamedCodeAndPerRunOfUnnamedCodes)
 
 TEST(Keytab, ArgumentsChangeNothing)
 {
-    EXPECT_EQ(run_keytab({"-x", "foo", "1"}).out, run_keytab().out);
+    kit::temp_dir d;
+    EXPECT_EQ(kit::run(kit::in(d.path(), "keytab", {"-x", "foo", "1"})).out,
+              kit::run(kit::in(d.path(), "keytab")).out);
 }
 
 #ifndef _WIN32 // the host C compiler is a POSIX one
 TEST(Keytab, CompilesToTablesThatMatchTheKeys)
 {
     kit::temp_dir d;
-    kit::command keytab = command_in(d.path(), kit::program("keytab"));
+    kit::command keytab = kit::in(d.path(), "keytab");
     keytab.stdout_to = (d / "keys.c").string();
     kit::outcome o = kit::run(keytab);
     ASSERT_EQ(o.status, 0);

@@ -22,15 +22,10 @@ const fs::path source_dir = DOSGEN_SOURCE_DIR;
 const fs::path build_dir = fs::path(DOSGEN_BIN_DIR).parent_path();
 const std::string epoch = "SOURCE_DATE_EPOCH=668182020"; // 5 March 1991, 14:07 UTC
 
-kit::outcome run_in(const fs::path& cwd, const std::string& path, const V& args,
+kit::outcome run_in(const fs::path& cwd, const std::string& program, const V& args,
                     const V& env = {})
 {
-    kit::command c;
-    c.path = path;
-    c.args = args;
-    c.cwd = cwd;
-    c.env = env;
-    return kit::run(c);
+    return kit::run(kit::in(cwd, program, args, env));
 }
 
 kit::outcome cmake(const fs::path& cwd, const V& args) { return run_in(cwd, DOSGEN_CMAKE, args); }
@@ -89,7 +84,7 @@ std::string expected_by_hand()
     kit::temp_dir d;
     fs::copy(source_dir / "tests/consumer/bitmap", d / "bitmap");
     auto by_hand = [&](const std::string& program, const V& args) {
-        const kit::outcome o = run_in(d.path(), kit::program(program), args, {epoch});
+        const kit::outcome o = run_in(d.path(), program, args, {epoch});
         EXPECT_EQ(o.status, 0) << program << " " << o.err;
         return o.out;
     };
@@ -271,7 +266,7 @@ TEST(Functions, BitmapNameAsPixsrcDerivesIt)
         SCOPED_TRACE(names[i]);
         fs::remove_all(d / "bitmap");
         fs::create_directory(d / "bitmap");
-        ASSERT_EQ(run_in(d.path(), kit::program("pixsrc"), {names[i]}).status, 0);
+        ASSERT_EQ(run_in(d.path(), "pixsrc", {names[i]}).status, 0);
         V written;
         for (const auto& e : fs::directory_iterator(d / "bitmap"))
             written.push_back(e.path().filename().string());
@@ -352,8 +347,7 @@ TEST(DebianPackage, InstallsTheKitIntoAScratchRoot)
             files.insert(line.substr(line.find("./") + 1));
     std::set<std::string> expected = {"/usr/share/doc/dosgen/copyright",
                                       "/usr/share/doc/dosgen/README.md"};
-    for (const std::string p : {"pixsrc", "pixrules", "keyprobe", "keytab", "slopetab",
-                                "barbtab", "stampgen"}) {
+    for (const std::string& p : kit::all_programs) {
         expected.insert("/usr/bin/" + p);
         expected.insert("/usr/share/man/man1/" + p + ".1.gz");
     }

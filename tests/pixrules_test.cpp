@@ -21,11 +21,7 @@ protected:
     // Runs pixrules in the test folder; it never writes to the standard streams.
     int run(const V& args = {})
     {
-        kit::command c;
-        c.path = kit::program("pixrules");
-        c.args = args;
-        c.cwd = dir.path();
-        kit::outcome o = kit::run(c);
+        kit::outcome o = kit::run(kit::in(dir.path(), "pixrules", args));
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(o.err, "");
         return o.status;
@@ -175,9 +171,7 @@ TEST_F(Pixrules, NamesMakeCanUseAreListedAsTheyStand)
 // Runs pixrules where it may fail: its status and what it says on standard error.
 kit::outcome run_failing(const fs::path& dir, bool unprivileged = false)
 {
-    kit::command c;
-    c.path = kit::program("pixrules");
-    c.cwd = dir;
+    kit::command c = kit::in(dir, "pixrules");
     c.unprivileged = unprivileged;
     return kit::run(c);
 }

@@ -79,10 +79,7 @@ protected:
     kit::outcome run(const V& args, std::optional<std::string> input = std::nullopt,
                      const std::string& program = "pixsrc")
     {
-        kit::command c;
-        c.path = kit::program(program);
-        c.args = args;
-        c.cwd = dir.path();
+        kit::command c = kit::in(dir.path(), program, args);
         c.input = std::move(input);
         return kit::run(c);
     }
@@ -488,9 +485,7 @@ TEST_F(Pixsrc, ReadErrorAfterTheHeaderCreatesNoOutput)
     // Standard input gives the header, one row and part of the next, then fails. The
     // kit-wide failure table has the same with a previous output, which stays; here there is
     // none, and none is made.
-    kit::command c;
-    c.path = kit::program("pixsrc");
-    c.cwd = dir.path();
+    kit::command c = kit::in(dir.path(), "pixsrc");
     c.input_then_error = arrow_sbm.substr(0, 42) + "***";
     const kit::outcome o = kit::run(c);
     EXPECT_EQ(o.status, 1);

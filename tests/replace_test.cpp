@@ -63,16 +63,12 @@ void inputs(const fs::path& dir)
 // creation mask given.
 kit::outcome run_writer(const writer& w, const fs::path& dir, mode_t umask)
 {
-    kit::command c;
-    c.path = kit::program(w.program);
-    c.args = w.args;
-    c.cwd = dir;
-    c.env = {"TERM=xterm", "SOURCE_DATE_EPOCH=668182020"};
+    kit::command c = kit::in(dir, w.program, w.args, {"TERM=xterm", "SOURCE_DATE_EPOCH=668182020"});
     c.umask = umask;
     if (std::string(w.program) != "keyprobe")
         return kit::run(c);
     kit::pty_session s(c);
-    EXPECT_TRUE(s.wait_for("Type K_A")) << s.screen();
+    EXPECT_TRUE(s.wait_for("Type K_A")) << kit::printable(s.screen());
     s.type("a");
     return s.wait();
 }
@@ -115,11 +111,7 @@ const std::string version_c = "char version[] = \"2.13 (5 Mar 91, 14:07)\";";
 
 kit::outcome stampgen(const fs::path& dir, bool unprivileged = false)
 {
-    kit::command c;
-    c.path = kit::program("stampgen");
-    c.args = {"2", "13"};
-    c.cwd = dir;
-    c.env = {"SOURCE_DATE_EPOCH=668182020"};
+    kit::command c = kit::in(dir, "stampgen", {"2", "13"}, {"SOURCE_DATE_EPOCH=668182020"});
     c.unprivileged = unprivileged;
     return kit::run(c);
 }
@@ -243,13 +235,11 @@ TEST(Replacement, ASignalTheRunWasStartedToIgnoreChangesNothing)
         SCOPED_TRACE(strsignal(sig));
         kit::temp_dir dir;
         write_file(dir / "version.c", previous);
-        kit::command c;
-        c.path = kit::program("stampgen");
-        c.args = {"2", "13"};
-        c.cwd = dir.path();
-        c.env = {"SOURCE_DATE_EPOCH=668182020"};
+        kit::command c = kit::in(dir.path(), "stampgen", {"2", "13"}, {"SOURCE_DATE_EPOCH=668182020"});
         c.ignored_signals = {sig};
         c.signal_at_first_write = sig;
+        if (const auto why = kit::cannot_run(c))
+            GTEST_SKIP() << *why;
         EXPECT_EQ(kit::run(c).status, 0);
         EXPECT_EQ(read_file(dir / "version.c"), version_c);
         EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"version.c"});
@@ -279,13 +269,7 @@ TEST(Replacement, TwoRunsAtOnceLeaveOneWholeResult)
     };
     write_file(dir / "a.sbm", drawing('*', 3000));
     write_file(dir / "b.sbm", drawing('.', 2000));
-    auto command_for = [&](const char* input) {
-        kit::command c;
-        c.path = kit::program("pixsrc");
-        c.args = {input, "x"};
-        c.cwd = dir.path();
-        return c;
-    };
+    auto command_for = [&](const char* input) { return kit::in(dir.path(), "pixsrc", {input, "x"}); };
     const kit::command a = command_for("a.sbm"), b = command_for("b.sbm");
     ASSERT_EQ(kit::run(a).status, 0);
     const std::string result_a = read_file(dir / "bitmap/x.c");

@@ -51,27 +51,22 @@ struct slope vect_slopes[] = {
 #define N_VECT_SLOPES (sizeof vect_slopes/sizeof vect_slopes[0])
 )";
 
-kit::outcome run_slopetab(const std::vector<std::string>& args = {})
-{
-    kit::temp_dir d;
-    return kit::run(command_in(d.path(), kit::program("slopetab"), args));
-}
-
 TEST(Slopetab, PrintsBothTablesWhole)
 {
     ASSERT_EQ(whole_output.size(), 634u);
-    kit::outcome o = run_slopetab();
+    kit::temp_dir d;
+    kit::outcome o = kit::run(kit::in(d.path(), "slopetab"));
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(o.out, whole_output);
-    EXPECT_EQ(run_slopetab({"7", "-x"}).out, whole_output);
+    EXPECT_EQ(kit::run(kit::in(d.path(), "slopetab", {"7", "-x"})).out, whole_output);
 }
 
 #ifndef _WIN32 // the host C compiler is a POSIX one
 TEST(Slopetab, CompilesToTablesOfReducedAscendingSlopesAndTheirMidpoints)
 {
     kit::temp_dir d;
-    kit::command slopetab = command_in(d.path(), kit::program("slopetab"));
+    kit::command slopetab = kit::in(d.path(), "slopetab");
     slopetab.stdout_to = (d / "slopes.c").string();
     kit::outcome o = kit::run(slopetab);
     ASSERT_EQ(o.status, 0);

@@ -12,14 +12,6 @@ namespace fs = std::filesystem;
 // 5 March 1991, 14:07:45 UTC.
 const std::string march_1991 = "668182065";
 
-kit::outcome run_stampgen(const kit::temp_dir& d, const std::vector<std::string>& args,
-                          const std::vector<std::string>& env)
-{
-    kit::command c = command_in(d.path(), kit::program("stampgen"), args);
-    c.env = env;
-    return kit::run(c);
-}
-
 TEST(Stampgen, WritesTheVersionLineForFixedMoments)
 {
     struct {
@@ -41,7 +33,8 @@ TEST(Stampgen, WritesTheVersionLineForFixedMoments)
     for (const auto& m : moments) {
         kit::temp_dir d;
         // With SOURCE_DATE_EPOCH the date is the UTC one, whatever the local time zone.
-        kit::outcome o = run_stampgen(d, {"2", "13"}, {"SOURCE_DATE_EPOCH=" + m.epoch, "TZ=XYZ-5"});
+        kit::outcome o =
+            kit::run(kit::in(d.path(), "stampgen", {"2", "13"}, {"SOURCE_DATE_EPOCH=" + m.epoch, "TZ=XYZ-5"}));
         EXPECT_EQ(o.status, 0) << m.epoch;
         EXPECT_EQ(o.out + o.err, "") << m.epoch;
         EXPECT_EQ(kit::read_file(d / "version.c"), "char version[] = \"2.13 (" + m.date + ")\";")
@@ -65,7 +58,7 @@ TEST(Stampgen, VersionNumbersFromTheArguments)
     };
     for (const auto& c : cases) {
         kit::temp_dir d;
-        EXPECT_EQ(run_stampgen(d, c.args, {"SOURCE_DATE_EPOCH=" + march_1991}).status, 0);
+        EXPECT_EQ(kit::run(kit::in(d.path(), "stampgen", c.args, {"SOURCE_DATE_EPOCH=" + march_1991})).status, 0);
         EXPECT_EQ(kit::read_file(d / "version.c"),
                   "char version[] = \"" + c.version + " (5 Mar 91, 14:07)\";")
             << c.version;
@@ -76,7 +69,7 @@ TEST(Stampgen, ReplacesAnExistingVersionFile)
 {
     kit::temp_dir d;
     kit::write_file(d / "version.c", std::string(300, 'v') + "\n");
-    EXPECT_EQ(run_stampgen(d, {}, {"SOURCE_DATE_EPOCH=" + march_1991}).status, 0);
+    EXPECT_EQ(kit::run(kit::in(d.path(), "stampgen", {}, {"SOURCE_DATE_EPOCH=" + march_1991})).status, 0);
     EXPECT_EQ(kit::read_file(d / "version.c"), "char version[] = \"0.0 (5 Mar 91, 14:07)\";");
 }
 
@@ -103,7 +96,8 @@ TEST(Stampgen, WithoutSourceDateEpochTheLocalTimeOfTheRunInTheZoneOfTZ)
     for (const auto& z : zones) {
         kit::temp_dir d;
         std::time_t before = std::time(nullptr);
-        kit::outcome o = run_stampgen(d, {"1", "2"}, {"SOURCE_DATE_EPOCH", "TZ=" + z.tz});
+        kit::outcome o =
+            kit::run(kit::in(d.path(), "stampgen", {"1", "2"}, {"SOURCE_DATE_EPOCH", "TZ=" + z.tz}));
         std::time_t after = std::time(nullptr);
         EXPECT_EQ(o.status, 0);
         std::string got = kit::read_file(d / "version.c");
@@ -118,7 +112,7 @@ TEST(Stampgen, WithoutSourceDateEpochTheLocalTimeOfTheRunInTheZoneOfTZ)
 TEST(Stampgen, CompilesToAVersionStringOfItsForm)
 {
     kit::temp_dir d;
-    ASSERT_EQ(run_stampgen(d, {"12", "-3"}, {"SOURCE_DATE_EPOCH=694170300"}).status, 0);
+    ASSERT_EQ(kit::run(kit::in(d.path(), "stampgen", {"12", "-3"}, {"SOURCE_DATE_EPOCH=694170300"})).status, 0);
     kit::outcome c = compile_and_run(d.path(), "check_version.c");
     EXPECT_EQ(c.status, 0) << c.out;
     EXPECT_EQ(c.out, "12 -3 31 12 91 9 5\n");
@@ -131,7 +125,7 @@ TEST(Stampgen, InvalidSourceDateEpochEndsTheRunBeforeAnyFile)
                               "99999999999999999999999", "9223372036854775807",
                               "67768036191676800"}) { // the first moment of the year after the last
         kit::temp_dir d;
-        kit::outcome o = run_stampgen(d, {"1", "2"}, {"SOURCE_DATE_EPOCH=" + value});
+        kit::outcome o = kit::run(kit::in(d.path(), "stampgen", {"1", "2"}, {"SOURCE_DATE_EPOCH=" + value}));
         EXPECT_EQ(o.status, 1) << value;
         EXPECT_EQ(kit::lines(o.err).size(), 1u) << value;
         EXPECT_NE(o.err.find("SOURCE_DATE_EPOCH"), std::string::npos) << value;
@@ -141,7 +135,7 @@ TEST(Stampgen, InvalidSourceDateEpochEndsTheRunBeforeAnyFile)
     // An existing version.c stays as it was.
     kit::temp_dir d;
     kit::write_file(d / "version.c", "old");
-    EXPECT_EQ(run_stampgen(d, {}, {"SOURCE_DATE_EPOCH=later"}).status, 1);
+    EXPECT_EQ(kit::run(kit::in(d.path(), "stampgen", {}, {"SOURCE_DATE_EPOCH=later"})).status, 1);
     EXPECT_EQ(kit::read_file(d / "version.c"), "old");
 }
 

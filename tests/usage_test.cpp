@@ -12,9 +12,6 @@ namespace {
 
 using V = std::vector<std::string>;
 
-const char* const programs[] = {"pixsrc",   "pixrules", "keyprobe", "keytab",
-                                "slopetab", "barbtab",  "stampgen"};
-
 // The synopsis line of each program's --help, as its manual page gives it.
 std::string synopsis(const std::string& program)
 {
@@ -33,15 +30,6 @@ std::map<std::string, std::string> contents(const fs::path& dir)
         files[fs::relative(e.path(), dir).string()] =
             e.is_regular_file() ? kit::read_file(e.path()) : "<dir>";
     return files;
-}
-
-kit::command in(const kit::temp_dir& d, const std::string& program, const V& args)
-{
-    kit::command c;
-    c.path = kit::program(program);
-    c.args = args;
-    c.cwd = d.path();
-    return c;
 }
 
 // A folder holding what the programs read: a drawing in bitmap/ and keyname.def.
@@ -65,13 +53,13 @@ TEST(Usage, HelpAndVersionAsTheSoleArgument)
         {"--help", nullptr, true},
         {"--version", nullptr, true},
     };
-    for (const std::string program : programs)
+    for (const std::string& program : kit::all_programs)
         for (const answer& a : answers) {
             SCOPED_TRACE(program + " " + a.option + (a.on_full_output ? " > /dev/full" : ""));
             kit::temp_dir d;
             fill(d);
             const auto before = contents(d.path());
-            kit::command c = in(d, program, {a.option});
+            kit::command c = kit::in(d.path(), program, {a.option});
             c.new_session = true; // no controlling terminal
             if (a.on_full_output)
                 c.stdout_to = "/dev/full";
@@ -120,7 +108,7 @@ TEST(Usage, OtherwiseTheArgumentsKeepTheirMeaning)
         SCOPED_TRACE(rc.program + " " + rc.args.front() + " " + rc.args.back());
         kit::temp_dir d;
         fill(d);
-        const kit::outcome o = kit::run(in(d, rc.program, rc.args));
+        const kit::outcome o = kit::run(kit::in(d.path(), rc.program, rc.args));
         EXPECT_EQ(o.status, rc.status);
         EXPECT_EQ(o.err, rc.err);
         if (rc.status != 0)

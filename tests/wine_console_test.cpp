@@ -59,12 +59,8 @@ protected:
     // are that terminal, as for a program started at a shell prompt.
     kit::command on_terminal() const
     {
-        kit::command c;
-        c.path = "/bin/sh";
-        c.args = {"-c", "exec \"$0\" \"$1\" </dev/tty >/dev/tty", wine, keyprobe_exe};
-        c.cwd = dir.path();
-        c.env = wine_env();
-        return c;
+        return kit::in(dir.path(), "/bin/sh", {"-c", "exec \"$0\" \"$1\" </dev/tty >/dev/tty", wine, keyprobe_exe},
+                       wine_env());
     }
 };
 
@@ -112,9 +108,9 @@ TEST_F(WineConsole, KeysTypedOnTheTerminalGiveTheirCodes)
     bool first = true;
     for (const auto& k : keys) {
         ASSERT_TRUE(s.wait_for("Type " + k.name, first ? first_prompt_wait : std::chrono::seconds(20)))
-            << "no prompt for " << k.name << "; the screen has: " << s.screen();
+            << "no prompt for " << k.name << "; the screen has: " << kit::printable(s.screen());
         if (first) {
-            ASSERT_TRUE(console_reads_keys(s)) << s.screen();
+            ASSERT_TRUE(console_reads_keys(s)) << kit::printable(s.screen());
         }
         first = false;
         s.type(k.bytes);
@@ -141,10 +137,10 @@ TEST_F(WineConsole, ControlEventEndsTheRunWithAFailure)
 {
     write_file(dir / "keyname.def", "K_FIRST\nK_SECOND\n");
     kit::pty_session s(on_terminal());
-    ASSERT_TRUE(s.wait_for("Type K_FIRST", first_prompt_wait)) << s.screen();
-    ASSERT_TRUE(console_reads_keys(s)) << s.screen();
+    ASSERT_TRUE(s.wait_for("Type K_FIRST", first_prompt_wait)) << kit::printable(s.screen());
+    ASSERT_TRUE(console_reads_keys(s)) << kit::printable(s.screen());
     s.type("a");
-    ASSERT_TRUE(s.wait_for("Type K_SECOND", std::chrono::seconds(20))) << s.screen();
+    ASSERT_TRUE(s.wait_for("Type K_SECOND", std::chrono::seconds(20))) << kit::printable(s.screen());
     s.type("\x03");
     const kit::outcome o = s.wait(std::chrono::seconds(30));
     EXPECT_EQ(o.status, 0xC000013A & 0xff) << o.err;
@@ -172,16 +168,16 @@ TEST_F(WineConsole, ConsoleModesAreGivenBack)
                   "keyprobe.exe & set /p LINE=Line: & set LINE"};
         kit::pty_session s(c);
         if (with_names) {
-            ASSERT_TRUE(s.wait_for("Type K_ESC", first_prompt_wait)) << s.screen();
-            ASSERT_TRUE(console_reads_keys(s)) << s.screen();
+            ASSERT_TRUE(s.wait_for("Type K_ESC", first_prompt_wait)) << kit::printable(s.screen());
+            ASSERT_TRUE(console_reads_keys(s)) << kit::printable(s.screen());
             s.type("\x1b");
         }
         ASSERT_TRUE(s.wait_for("Line:", with_names ? std::chrono::seconds(20) : first_prompt_wait))
-            << s.screen();
-        ASSERT_TRUE(console_reads_keys(s)) << s.screen();
+            << kit::printable(s.screen());
+        ASSERT_TRUE(console_reads_keys(s)) << kit::printable(s.screen());
         s.type("hello\r");
-        EXPECT_TRUE(s.wait_for("hello", std::chrono::seconds(20))) << "no echo: " << s.screen();
-        EXPECT_TRUE(s.wait_for("LINE=hello", std::chrono::seconds(20))) << s.screen();
+        EXPECT_TRUE(s.wait_for("hello", std::chrono::seconds(20))) << "no echo: " << kit::printable(s.screen());
+        EXPECT_TRUE(s.wait_for("LINE=hello", std::chrono::seconds(20))) << kit::printable(s.screen());
         s.wait(std::chrono::seconds(30));
     }
 }
@@ -190,11 +186,7 @@ TEST_F(WineConsole, ConsoleModesAreGivenBack)
 TEST_F(WineConsole, NoConsoleIsStatusFour)
 {
     write_file(dir / "keyname.def", "K_ESC\n");
-    kit::command c;
-    c.path = wine;
-    c.args = {keyprobe_exe};
-    c.cwd = dir.path();
-    c.env = wine_env();
+    kit::command c = kit::in(dir.path(), wine, {keyprobe_exe}, wine_env());
     c.new_session = true;
     const kit::outcome o = kit::run(c);
     EXPECT_EQ(o.status, 4);

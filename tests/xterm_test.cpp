@@ -3,6 +3,7 @@
 // that keyprobe asked for are the ones xterm sends. Needs Xvfb, xterm and xdotool; skipped
 // without them. Every process it starts is stopped by its id, whatever the outcome.
 #include "harness.h"
+#include "harness_posix.h"
 
 #include <gtest/gtest.h>
 
@@ -241,16 +242,20 @@ TEST(KeyProbeInXterm, KeysTypedOnARealXterm)
     processes running;
     const std::string display = start_display(running, dir);
     ASSERT_NE(display, "") << "Xvfb did not start: " << kit::read_file(dir / "xvfb.log");
-    // xterm's own defaults: no resources of the user's (HOME is the test's folder).
+    // xterm's own defaults: no resources of the user's (HOME is the test's folder); the tests'
+    // own terminal descriptions, for xterm and for keyprobe in it.
     const std::vector<std::string> env = {"DISPLAY=" + display, "HOME=" + dir.path().string(),
-                                          "XENVIRONMENT", "XAPPLRESDIR", "XUSERFILESEARCHPATH"};
+                                          "XENVIRONMENT", "XAPPLRESDIR", "XUSERFILESEARCHPATH",
+                                          "TERMINFO=" + kit::terminfo().string(), "TERMINFO_DIRS",
+                                          "TERMCAP", "LC_ALL=C", "LANG", "LANGUAGE"};
     const std::string out = (dir / "tools.log").string();
 
     // xterm in its default settings, its log showing what keyprobe writes to it.
     const auto log = dir / "xterm.log";
-    const pid_t xterm = running.start({"xterm", "-l", "-lf", log.string(), "-e",
-                                       kit::program("keyprobe")},
-                                      env, dir.path().string(), out);
+    std::vector<std::string> xterm_argv = {"xterm", "-l", "-lf", log.string(), "-e"};
+    for (const auto& word : kit::command_line(kit::in(dir.path(), "keyprobe")))
+        xterm_argv.push_back(word);
+    const pid_t xterm = running.start(xterm_argv, env, dir.path().string(), out);
     std::size_t at = 0;
     ASSERT_TRUE(wait_in_file(log, std::string("Type ") + keys_typed[0].name, at, running, xterm))
         << "no first prompt; xterm and the tools said: " << kit::read_file(out);
