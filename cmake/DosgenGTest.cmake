@@ -7,9 +7,10 @@
 #                         /usr/src/googletest)
 #   DOSGEN_GTEST_FROM_SOURCE ON: skip the installed library and always build from the source
 #
-# Either way the tests link dosgen_gtest and dosgen_gtest_main. (The probe imports the installed
+# Either way the tests link dosgen_gtest and dosgen_gtest_main (the probe imports the installed
 # library's targets, GTest::gtest among them, whether or not it is used; hence names of the
-# kit's own.)
+# kit's own), and DOSGEN_GTEST_FOUND is true. Where there is neither, DOSGEN_GTEST_FOUND is false
+# and DOSGEN_GTEST_MISSING says what to install.
 set(DOSGEN_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest source, used when the installed library does not fit")
 option(DOSGEN_GTEST_FROM_SOURCE "Always build GoogleTest from DOSGEN_GTEST_SOURCE_DIR" OFF)
 
@@ -62,12 +63,19 @@ if(dosgen_gtest_fits)
   target_link_libraries(dosgen_gtest INTERFACE GTest::gtest)
   add_library(dosgen_gtest_main INTERFACE)
   target_link_libraries(dosgen_gtest_main INTERFACE GTest::gtest_main)
-else()
-  if(NOT EXISTS ${DOSGEN_GTEST_SOURCE_DIR}/googletest/CMakeLists.txt)
-    message(FATAL_ERROR "GoogleTest: the installed library does not link with this toolchain and "
-      "there is no source in DOSGEN_GTEST_SOURCE_DIR (${DOSGEN_GTEST_SOURCE_DIR}); install the "
-      "googletest package or set DOSGEN_GTEST_SOURCE_DIR")
+  set(DOSGEN_GTEST_FOUND ON)
+elseif(NOT EXISTS ${DOSGEN_GTEST_SOURCE_DIR}/googletest/CMakeLists.txt)
+  set(DOSGEN_GTEST_FOUND OFF)
+  if(TARGET GTest::gtest)
+    set(why "the installed library does not link with this toolchain")
+  else()
+    set(why "no library is installed")
   endif()
+  string(CONCAT DOSGEN_GTEST_MISSING "GoogleTest: ${why} and there is no source in "
+    "DOSGEN_GTEST_SOURCE_DIR (${DOSGEN_GTEST_SOURCE_DIR}): install the source (Debian: apt-get "
+    "install googletest, which puts it in /usr/src/googletest) or set DOSGEN_GTEST_SOURCE_DIR")
+else()
+  set(DOSGEN_GTEST_FOUND ON)
   message(STATUS "GoogleTest: built from ${DOSGEN_GTEST_SOURCE_DIR}")
   # Only the library, not its own tests or install rules; its warnings are its own.
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

@@ -113,7 +113,7 @@ protected:
 
     kit::outcome make(std::vector<std::string> args, std::vector<std::string> env = {}) const
     {
-        args.insert(args.begin(), "KIT=" DOSGEN_BIN_DIR);
+        args.insert(args.begin(), "KIT=" + kit::programs_for_builds());
         return kit::run(kit::in(dir(), make_, args, env));
     }
 
@@ -124,15 +124,10 @@ protected:
     {
         return kit::run(kit::in(dir(), "/bin/sh",
                                 {"-c", "trap '' XFSZ; ulimit -f 1; exec \"$@\"", "sh", make_,
-                                 "KIT=" DOSGEN_BIN_DIR, target}));
+                                 "KIT=" + kit::programs_for_builds(), target}));
     }
 
-    kit::outcome show() const
-    {
-        kit::command c = kit::in(dir(), (dir() / "show").string());
-        c.for_target = true; // built with the build's C compiler
-        return kit::run(c);
-    }
+    kit::outcome show() const { return kit::run(kit::in(dir(), (dir() / "show").string())); }
 
     // Every file made older by a minute, so that a file touched afterwards is newer than all
     // whatever the resolution of the file system's clock.
@@ -166,8 +161,8 @@ std::vector<std::string> runs_of(const std::string& make_output, const std::stri
 {
     std::vector<std::string> v;
     for (const auto& line : kit::lines(make_output))
-        if (line.rfind(std::string(DOSGEN_BIN_DIR) + "/" + program + " ", 0) == 0 ||
-            line == std::string(DOSGEN_BIN_DIR) + "/" + program)
+        if (line.rfind(kit::programs_for_builds() + "/" + program + " ", 0) == 0 ||
+            line == kit::programs_for_builds() + "/" + program)
             v.push_back(line);
     return v;
 }
@@ -268,7 +263,7 @@ TEST_F(Example, UpToDateAfterTheBuildAndATouchedDrawingRebuildsOnlyItsFile)
     touch("bitmap/busy.sbm");
     kit::outcome n = make({"-n"});
     EXPECT_EQ(n.status, 0);
-    EXPECT_EQ(runs_of(n.out, "pixsrc"), std::vector<std::string>{DOSGEN_BIN_DIR "/pixsrc 'bitmap/busy.sbm'"})
+    EXPECT_EQ(runs_of(n.out, "pixsrc"), std::vector<std::string>{kit::programs_for_builds() + "/pixsrc 'bitmap/busy.sbm'"})
         << n.out;
     EXPECT_NE(make({"-q"}).status, 0);
 

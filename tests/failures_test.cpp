@@ -203,6 +203,7 @@ std::string describe(const failure& f)
 TEST(Failures, EveryWriterReportsItsSpoiltOutputAndLeavesTheFolderAsItWas)
 {
     ASSERT_TRUE(fs::exists("/dev/full"));
+    std::string not_here; // the cases this build cannot run, each with its reason
     for (const failure& f : failures) {
         SCOPED_TRACE(describe(f));
         kit::temp_dir dir;
@@ -264,6 +265,10 @@ TEST(Failures, EveryWriterReportsItsSpoiltOutputAndLeavesTheFolderAsItWas)
             c.ignored_signals = {SIGHUP};
             break;
         }
+        if (const auto why = kit::cannot_run(c)) {
+            not_here += "\n  " + describe(f) + " (" + *why + ")";
+            continue;
+        }
         const auto before = snapshot(dir.path());
 
         // Only with its output full, or too small, is the whole dialogue answered: the other
@@ -284,6 +289,8 @@ TEST(Failures, EveryWriterReportsItsSpoiltOutputAndLeavesTheFolderAsItWas)
         // directory stays as it was, and no half-written or temporary file lies anywhere.
         EXPECT_EQ(snapshot(dir.path()), before);
     }
+    if (!not_here.empty())
+        GTEST_SKIP() << "cases this build cannot run:" << not_here;
 }
 
 TEST(Failures, TheSameRunsSucceedWithTheirOutputsIntact)

@@ -14,6 +14,11 @@ std::string program(const std::string& name)
     return std::string(DOSGEN_BIN_DIR) + "/" + name + DOSGEN_EXE_SUFFIX;
 }
 
+std::string programs_for_builds()
+{
+    return DOSGEN_PROGRAMS_FOR_BUILDS;
+}
+
 command in(const fs::path& dir, const std::string& program, std::vector<std::string> args,
            std::vector<std::string> env)
 {

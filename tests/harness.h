@@ -68,6 +68,11 @@ struct outcome {
     std::string err;   // standard error
 };
 
+// The folder another build (make, CMake) is given the kit's programs in: where they are built,
+// or, where they run under an emulator, a folder of scripts of the same names that start each
+// through it.
+std::string programs_for_builds();
+
 // The command that runs program in dir with args and the changes env to its environment: a
 // program of the kit by its name ("pixsrc"), which is built for the target; any other program
 // by its path (it holds a slash), which is the build machine's.

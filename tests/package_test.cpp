@@ -306,6 +306,10 @@ TEST(ExampleCMakeBuild, ShowsWhatTheMakeBuildShows)
 
 TEST(DebianPackage, InstallsTheKitIntoAScratchRoot)
 {
+    for (const char* tool : {"/usr/bin/dpkg", "/usr/bin/dpkg-deb"})
+        if (!fs::exists(tool))
+            GTEST_SKIP() << "looking into the Debian package needs dpkg and dpkg-deb, and " << tool
+                         << " is missing (Debian: apt-get install dpkg)";
     kit::temp_dir d;
     kit::outcome o = run_in(build_dir, DOSGEN_CPACK,
                             {"-G", "DEB", "--config", (build_dir / "CPackConfig.cmake").string(),

@@ -52,7 +52,8 @@ protected:
 
     std::vector<std::string> wine_env() const
     {
-        return {"WINEPREFIX=" DOSGEN_WINE_PREFIX, "WINEDEBUG=-all", "TERM=xterm"};
+        // A UTF-8 locale: wine's console reads the terminal's bytes in the locale's encoding.
+        return {"WINEPREFIX=" DOSGEN_WINE_PREFIX, "WINEDEBUG=-all", "TERM=xterm", "LC_ALL=C.UTF-8"};
     }
 
     // wine gives a program a console on the terminal only when its standard input and output
