@@ -61,12 +61,15 @@ static const char *kind_of(const char *drawing)
         { "sbm", "standard bitmap" }, { "bmp", "custom bitmap" }, { "csr", "cursor bitmap" },
     };
     const char *dot = strrchr(drawing, '.');
-    char ext[4] = "";
+    char ext[4];
     size_t i;
 
-    if (dot && strlen(dot + 1) == 3)
+    ext[0] = '\0';
+    if (dot && strlen(dot + 1) == 3) {
         for (i = 0; i < 3; i++)
             ext[i] = (char)tolower((unsigned char)dot[1 + i]);
+        ext[3] = '\0';
+    }
     for (i = 0; i < sizeof kinds / sizeof kinds[0]; i++)
         if (strcmp(ext, kinds[i][0]) == 0)
             return kinds[i][1];
@@ -326,10 +329,10 @@ static void print_key_h(void)
     printf("key.h: the keys of keyname.def as keyprobe recorded them\n");
     for (i = 0; key_defines[i].name; i++) {
         key_code_name(key_defines[i].code, name, sizeof name);
-        snprintf(code, sizeof code, "%#04x", key_defines[i].code);
+        snprintf(code, sizeof code, "0x%02x", key_defines[i].code);
         printf("  %-24s %-7s %s\n", key_defines[i].name, code, name);
     }
-    printf("  ctrl('A') is %#04x, ctrl('Z') is %#04x\n", ctrl('A'), ctrl('Z'));
+    printf("  ctrl('A') is 0x%02x, ctrl('Z') is 0x%02x\n", ctrl('A'), ctrl('Z'));
     printf("key.h as table builder (AKEY, NKEY): %u keys\n",
            (unsigned)(sizeof key_table / sizeof key_table[0]));
     for (i = 0; i < sizeof key_table / sizeof key_table[0]; i++) {
