@@ -1,0 +1,289 @@
+// The generated files on their real target, a 16-bit DOS compiler and DOS itself:
+//  - the example application built for DOS by bcc (make dos) and run in DOSBox without a
+//    display prints what the host's show prints, byte for byte, a cursor wider than one word
+//    included;
+//  - every form the generators write compiles cleanly, each file alone, with a C compiler
+//    whose int has 16 bits (avr-gcc: only its diagnostics count) in strict C89.
+// Each test skips, saying what to install, where its tools are missing.
+#include "harness.h"
+#include "harness_posix.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const fs::path source_dir = fs::path(DOSGEN_SOURCE_DIR);
+
+// 5 March 1991, 14:07 UTC: both builds share one version.c anyway, this keeps it fixed.
+const std::string march_1991 = "SOURCE_DATE_EPOCH=668182020";
+
+// A program found in PATH, as the shell would find it; empty when there is none.
+std::string in_path(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        fs::path p = fs::path(dir.empty() ? "." : dir) / name;
+        if (::access(p.c_str(), X_OK) == 0)
+            return p.string();
+    }
+    return "";
+}
+
+// The first of the tools that is missing from PATH; empty when all are there.
+std::string missing(const std::vector<std::string>& tools)
+{
+    for (const auto& t : tools)
+        if (in_path(t).empty())
+            return t;
+    return "";
+}
+
+// program run in dir with args.
+kit::command in(const fs::path& dir, const std::string& program,
+                const std::vector<std::string>& args = {})
+{
+    kit::command c;
+    c.path = program;
+    c.args = args;
+    c.cwd = dir;
+    return c;
+}
+
+// A word-form cursor two words wide: the leftmost pixel of each word set in some row (the top
+// bit of the word), the hot spot in the second word. The header line's length is the width.
+const std::vector<std::string> wide_rows = {
+    "********************",
+    "*...............*...",
+    ".*.............*.*.*",
+    "................*...",
+};
+const std::string wide_csr = "17 1................\n" + wide_rows[0] + "\n" + wide_rows[1] + "\n" +
+                             wide_rows[2] + "\n" + wide_rows[3] + "\n";
+
+// Runs `line` (a DOS command line) in DOSBox with drive C: the folder c, without a display or
+// sound, under a time limit. Its configuration is the test's own and HOME a scratch folder, so
+// that nothing of the user's reaches it. DOSBox does not pass on the program's status: what it
+// did is judged by the files it leaves.
+kit::outcome dosbox(const fs::path& c, const fs::path& scratch, const std::string& line)
+{
+    fs::create_directories(scratch / "home");
+    const fs::path conf = scratch / "dosbox.conf";
+    kit::write_file(conf, "[sdl]\nfullscreen=false\noutput=surface\n"
+                          "[cpu]\ncycles=max\n"
+                          "[mixer]\nnosound=true\n"
+                          "[midi]\nmpu401=none\nmididevice=none\n"
+                          "[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n"
+                          "[sblaster]\nsbtype=none\n"
+                          "[gus]\ngus=false\n"
+                          "[joystick]\njoysticktype=none\n"
+                          "[autoexec]\n"
+                          "mount c \"" + c.string() + "\"\n"
+                          "c:\n" + line + "\n"
+                          "exit\n");
+    kit::command d = in(scratch, in_path("dosbox"), {"-conf", conf.string()});
+    d.env = {"HOME=" + (scratch / "home").string(), "SDL_VIDEODRIVER=dummy",
+             "SDL_AUDIODRIVER=dummy", "DISPLAY"};
+    d.time_limit = 60s;
+    return kit::run(d);
+}
+
+// DOS text as the host's: CR LF read as LF; any other CR stays, to be seen as a difference.
+std::string crlf_as_lf(const std::string& text)
+{
+    std::string s;
+    for (std::size_t i = 0; i < text.size(); i++)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            s += text[i];
+    return s;
+}
+
+// Where two texts differ: the first line that is not the same, both ways; empty when equal.
+std::string first_difference(const std::string& want, const std::string& got)
+{
+    if (want == got)
+        return "";
+    const auto a = kit::lines(want), b = kit::lines(got);
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        i++;
+    return "line " + std::to_string(i + 1) + ": the host's \"" + (i < a.size() ? a[i] : "(end)") +
+           "\", DOS's \"" + (i < b.size() ? b[i] : "(end)") + "\"";
+}
+
+TEST(DosTarget, ShowOnDosPrintsWhatShowOnTheHostPrints)
+{
+    const std::string tool = missing({"bcc", "as86", "ld86", "dosbox"});
+    if (!tool.empty())
+        GTEST_SKIP() << "this test needs bcc and dosbox, and " << tool
+                     << " is missing (Debian: apt-get install bcc bin86 elks-libc dosbox)";
+    const std::string make = in_path("make");
+    ASSERT_FALSE(make.empty()) << "the example's build needs GNU make";
+
+    kit::temp_dir tmp;
+    const fs::path dir = tmp / "show";
+    fs::copy(source_dir / "example", dir, fs::copy_options::recursive);
+    kit::write_file(dir / "bitmap" / "wide.csr", wide_csr);
+    for (const std::vector<std::string>& goals : {std::vector<std::string>{"clean"}, {"all", "dos"}}) {
+        std::vector<std::string> args = {"KIT=" DOSGEN_BIN_DIR};
+        args.insert(args.end(), goals.begin(), goals.end());
+        kit::command m = in(dir, make, args);
+        m.env = {march_1991};
+        const kit::outcome o = kit::run(m);
+        ASSERT_EQ(o.status, 0) << o.out << o.err;
+    }
+    ASSERT_TRUE(fs::exists(dir / "SHOW.COM"));
+
+    const kit::outcome host = kit::run(in(dir, (dir / "show").string()));
+    ASSERT_EQ(host.status, 0) << host.err;
+    const kit::outcome run = dosbox(dir, tmp / "dosbox", "SHOW.COM > OUT.TXT");
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    ASSERT_TRUE(fs::exists(dir / "OUT.TXT")) << "SHOW.COM wrote nothing; DOSBox said:\n" << run.out;
+    const std::string on_dos = kit::read_file(dir / "OUT.TXT");
+    EXPECT_EQ(first_difference(host.out, crlf_as_lf(on_dos)), "");
+    EXPECT_NE(on_dos.find("\r\n"), std::string::npos) << "not written in DOS's text mode";
+
+    // The cursor of two words a row, drawn back as drawn on DOS.
+    const std::vector<std::string> out = kit::lines(crlf_as_lf(on_dos));
+    const std::string title = "wide: cursor bitmap from wide.csr, 20 x 4, 16-bit words, hot spot (17, 1)";
+    std::size_t at = 0;
+    while (at < out.size() && out[at] != title)
+        at++;
+    ASSERT_LT(at + wide_rows.size() + 1, out.size()) << "no section " << title << " in\n" << on_dos;
+    for (std::size_t r = 0; r < wide_rows.size(); r++)
+        EXPECT_EQ(out[at + 1 + r], "  " + wide_rows[r] + (r == 1 ? "  <" : "")) << "row " << r;
+    EXPECT_EQ(out[at + 1 + wide_rows.size()], "  " + std::string(17, ' ') + "^");
+}
+
+// What the generators write, in every form, compiled with a 16-bit int in strict C89. The test
+// makes the files with the built programs in a fresh folder; key.h comes from keyprobe on a
+// pseudo-terminal, with keys whose codes reach the top of the 16 bits.
+class SixteenBitCompile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (missing({"avr-gcc"}) != "")
+            GTEST_SKIP() << "this test needs a C compiler whose int has 16 bits, and avr-gcc is "
+                            "missing (Debian: apt-get install gcc-avr)";
+        // The premise: int has 16 bits here, so that a value beyond it is out of range.
+        kit::write_file(dir() / "int16.c", "typedef char int_has_16_bits[sizeof(int) == 2 ? 1 : -1];\n");
+        const kit::outcome o = compile("int16.c");
+        ASSERT_EQ(o.status, 0) << o.err;
+    }
+
+    const fs::path& dir() const { return tmp_.path(); }
+
+    kit::outcome compile(const std::string& file, const std::vector<std::string>& defines = {}) const
+    {
+        std::vector<std::string> args = {"-std=c89", "-pedantic", "-Wall", "-Wextra",
+                                         "-Wconversion", "-Wsign-conversion", "-Werror",
+                                         // slopetab.c and ahdtbl.c are initialised flat; a
+                                         // file alone uses none of its tables
+                                         "-Wno-missing-braces", "-Wno-unused-variable"};
+        args.insert(args.end(), defines.begin(), defines.end());
+        args.insert(args.end(), {"-c", "-o", "out.o", file});
+        return kit::run(in(dir(), in_path("avr-gcc"), args));
+    }
+
+    void generate(const std::string& program, const std::vector<std::string>& args = {},
+                  const std::string& to = "") const
+    {
+        kit::command c = in(dir(), kit::program(program), args);
+        c.env = {march_1991};
+        if (!to.empty())
+            c.stdout_to = (dir() / to).string();
+        const kit::outcome o = kit::run(c);
+        ASSERT_EQ(o.status, 0) << program << ": " << o.err;
+    }
+
+private:
+    kit::temp_dir tmp_;
+};
+
+// key.h from keyprobe, for keys with codes small and large: a letter, Ctrl+letter, Shift+Tab,
+// F1, Alt+0 and Ctrl+PgUp (0x8100 and 0x8400: beyond a signed 16-bit int).
+const struct {
+    const char* name;
+    const char* bytes; // what a terminal sends for the key
+} probed[] = {
+    {"K_A", "a"},           {"K_CTRL_S", "\x13"},          {"K_SHIFT_TAB", "\x1b[Z"},
+    {"K_F1", "\x1bOP"},     {"K_ALT_0", "\x1b" "0"},       {"K_CTRL_PGUP", "\x1b[5;5~"},
+};
+
+TEST_F(SixteenBitCompile, EveryGeneratedFormCompilesCleanly)
+{
+    fs::create_directory(dir() / "bitmap");
+    kit::write_file(dir() / "wide.csr", wide_csr);
+    generate("pixsrc", {"wide.csr", "bytes"});
+    generate("pixsrc", {"-i", "wide.csr", "words"});
+    generate("pixsrc", {"-s", "wide.csr", "shared_bytes"});
+    generate("pixsrc", {"-i", "-s", "wide.csr", "shared_words"});
+    generate("keytab", {}, "keytab.c");
+    generate("slopetab", {}, "slopetab.c");
+    generate("barbtab");
+    generate("stampgen", {"2", "13"});
+
+    std::string def, uses;
+    for (const auto& k : probed) {
+        def += std::string(k.name) + "\n";
+        uses += std::string("  ") + k.name + ",\n";
+    }
+    kit::write_file(dir() / "keyname.def", def);
+    {
+        kit::command c = in(dir(), kit::program("keyprobe"));
+        c.env = {"TERM"}; // a terminal of no known kind: asked nothing
+        kit::pty_session s(c);
+        for (const auto& k : probed) {
+            ASSERT_TRUE(s.wait_for(std::string("Type ") + k.name)) << s.screen();
+            s.type(k.bytes);
+        }
+        const kit::outcome o = s.wait();
+        ASSERT_EQ(o.status, 0) << o.err;
+    }
+    const std::string key_h = kit::read_file(dir() / "key.h");
+    for (const char* line : {"#define K_ALT_0\t\t\t0x8100\n", "#define K_CTRL_PGUP\t\t0x8400\n"})
+        ASSERT_NE(key_h.find(line), std::string::npos) << key_h;
+    // key.h used both ways: its defines as key codes, its second half as the table builder.
+    kit::write_file(dir() / "key_defines.c",
+                    "#include \"key.h\"\nunsigned key_codes[] = {\n" + uses + "  ctrl('Z')\n};\n");
+    kit::write_file(dir() / "key_table.c",
+                    "struct key { const char *upper, *lower; unsigned upper_code, lower_code; };\n"
+                    "#define KEY(u, l, uc, lc) { #u, #l, uc, lc },\n"
+                    "struct key key_table[] = {\n#include \"key.h\"\n};\n");
+
+    const struct {
+        std::string file;
+        std::vector<std::string> defines;
+    } files[] = {
+        {"bitmap/bytes.c", {}},
+        {"bitmap/words.c", {}},
+        {"bitmap/shared_bytes.c", {}},
+        {"bitmap/shared_bytes.c", {"-DEXTERN_BITMAP_DECL"}},
+        {"bitmap/shared_words.c", {}},
+        {"bitmap/shared_words.c", {"-DEXTERN_BITMAP_DECL"}},
+        {"key_defines.c", {}},
+        {"key_table.c", {}},
+        {"keytab.c", {}},
+        {"slopetab.c", {}},
+        {"ahdtbl.c", {}},
+        {"version.c", {}},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.file + (f.defines.empty() ? "" : " " + f.defines[0]));
+        const kit::outcome o = compile(f.file, f.defines);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.err, "");
+    }
+}
+
+} // namespace
