@@ -121,40 +121,64 @@ std::string first_difference(const std::string& want, const std::string& got)
            "\", DOS's \"" + (i < b.size() ? b[i] : "(end)") + "\"";
 }
 
-TEST(DosTarget, ShowOnDosPrintsWhatShowOnTheHostPrints)
+// The tools of the DOS build, or why the test is skipped.
+#define SKIP_WITHOUT_DOS_TOOLS()                                                                  \
+    do {                                                                                       \
+        const std::string tool = missing({"bcc", "as86", "ld86", "dosbox"});                   \
+        if (!tool.empty())                                                                     \
+            GTEST_SKIP() << "this test needs bcc and dosbox, and " << tool                     \
+                         << " is missing (Debian: apt-get install bcc bin86 elks-libc dosbox)"; \
+    } while (0)
+
+// A fresh copy of the example with the wide cursor among its drawings.
+void copy_example(const fs::path& to)
 {
-    const std::string tool = missing({"bcc", "as86", "ld86", "dosbox"});
-    if (!tool.empty())
-        GTEST_SKIP() << "this test needs bcc and dosbox, and " << tool
-                     << " is missing (Debian: apt-get install bcc bin86 elks-libc dosbox)";
+    fs::copy(source_dir / "example", to, fs::copy_options::recursive);
+    kit::write_file(to / "bitmap" / "wide.csr", wide_csr);
+}
+
+// The example's make build in dir: make clean, then the goals, the moment of the build fixed.
+void make_example(const fs::path& dir, const std::vector<std::string>& goals)
+{
     const std::string make = in_path("make");
     ASSERT_FALSE(make.empty()) << "the example's build needs GNU make";
-
-    kit::temp_dir tmp;
-    const fs::path dir = tmp / "show";
-    fs::copy(source_dir / "example", dir, fs::copy_options::recursive);
-    kit::write_file(dir / "bitmap" / "wide.csr", wide_csr);
-    for (const std::vector<std::string>& goals : {std::vector<std::string>{"clean"}, {"all", "dos"}}) {
+    for (const std::vector<std::string>& g : {std::vector<std::string>{"clean"}, goals}) {
         std::vector<std::string> args = {"KIT=" DOSGEN_BIN_DIR};
-        args.insert(args.end(), goals.begin(), goals.end());
+        args.insert(args.end(), g.begin(), g.end());
         kit::command m = in(dir, make, args);
         m.env = {march_1991};
         const kit::outcome o = kit::run(m);
         ASSERT_EQ(o.status, 0) << o.out << o.err;
     }
-    ASSERT_TRUE(fs::exists(dir / "SHOW.COM"));
+}
 
-    const kit::outcome host = kit::run(in(dir, (dir / "show").string()));
-    ASSERT_EQ(host.status, 0) << host.err;
-    const kit::outcome run = dosbox(dir, tmp / "dosbox", "SHOW.COM > OUT.TXT");
+// What SHOW.COM in dir writes in DOSBox, as the host reads text; scratch holds DOSBox's files.
+void show_on_dos(const fs::path& dir, const fs::path& scratch, std::string& text)
+{
+    ASSERT_TRUE(fs::exists(dir / "SHOW.COM"));
+    const kit::outcome run = dosbox(dir, scratch, "SHOW.COM > OUT.TXT");
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     ASSERT_TRUE(fs::exists(dir / "OUT.TXT")) << "SHOW.COM wrote nothing; DOSBox said:\n" << run.out;
     const std::string on_dos = kit::read_file(dir / "OUT.TXT");
-    EXPECT_EQ(first_difference(host.out, crlf_as_lf(on_dos)), "");
     EXPECT_NE(on_dos.find("\r\n"), std::string::npos) << "not written in DOS's text mode";
+    text = crlf_as_lf(on_dos);
+}
+
+TEST(DosTarget, ShowOnDosPrintsWhatShowOnTheHostPrints)
+{
+    SKIP_WITHOUT_DOS_TOOLS();
+    kit::temp_dir tmp;
+    const fs::path dir = tmp / "show";
+    copy_example(dir);
+    ASSERT_NO_FATAL_FAILURE(make_example(dir, {"all", "dos"}));
+    const kit::outcome host = kit::run(in(dir, (dir / "show").string()));
+    ASSERT_EQ(host.status, 0) << host.err;
+    std::string on_dos;
+    ASSERT_NO_FATAL_FAILURE(show_on_dos(dir, tmp / "dosbox", on_dos));
+    EXPECT_EQ(first_difference(host.out, on_dos), "");
 
     // The cursor of two words a row, drawn back as drawn on DOS.
-    const std::vector<std::string> out = kit::lines(crlf_as_lf(on_dos));
+    const std::vector<std::string> out = kit::lines(on_dos);
     const std::string title = "wide: cursor bitmap from wide.csr, 20 x 4, 16-bit words, hot spot (17, 1)";
     std::size_t at = 0;
     while (at < out.size() && out[at] != title)
@@ -164,6 +188,61 @@ TEST(DosTarget, ShowOnDosPrintsWhatShowOnTheHostPrints)
         EXPECT_EQ(out[at + 1 + r], "  " + wide_rows[r] + (r == 1 ? "  <" : "")) << "row " << r;
     EXPECT_EQ(out[at + 1 + wide_rows.size()], "  " + std::string(17, ' ') + "^");
 }
+
+// The example's CMake build cross-compiled for DOS with the kit's bcc toolchain file, which
+// finds packages only below its root path, as cross toolchains do: with the kit's source tree
+// taken in, and with the installed kit named by dosgen_DIR, as the README says. The generators
+// that run are the build machine's; SHOW.COM prints in DOSBox what the make build's show prints
+// on the host.
+enum class kit_from { source_tree, installed };
+const char* name_of(kit_from k) { return k == kit_from::installed ? "Installed" : "SourceTree"; }
+void PrintTo(kit_from k, std::ostream* os) { *os << name_of(k); }
+
+class DosCMake : public ::testing::TestWithParam<kit_from> {};
+
+TEST_P(DosCMake, CrossBuildsShowComWithTheHostsGenerators)
+{
+    SKIP_WITHOUT_DOS_TOOLS();
+    kit::temp_dir tmp;
+    const fs::path src = tmp / "src", build = tmp / "build", prefix = tmp / "prefix";
+    copy_example(src);
+    std::vector<std::string> configure = {
+        "-G", "Ninja", "-S", src.string(), "-B", build.string(), "-DCMAKE_MAKE_PROGRAM=" DOSGEN_NINJA,
+        "-DCMAKE_TOOLCHAIN_FILE=" + (source_dir / "cmake" / "dos-bcc.cmake").string()};
+    std::string generators;
+    if (GetParam() == kit_from::installed) {
+        const fs::path kit_build = fs::path(DOSGEN_BIN_DIR).parent_path();
+        const kit::outcome o = kit::run(in(tmp.path(), DOSGEN_CMAKE,
+                                           {"--install", kit_build.string(), "--prefix", prefix.string()}));
+        ASSERT_EQ(o.status, 0) << o.out << o.err;
+        configure.push_back("-Ddosgen_DIR=" + (prefix / "lib" / "cmake" / "dosgen").string());
+        generators = (prefix / "bin").string();
+    } else {
+        configure.push_back("-DDOSGEN_SOURCE_DIR=" + source_dir.string());
+        generators = (build / "dosgen" / "host" / "bin").string();
+    }
+    kit::outcome o = kit::run(in(tmp.path(), DOSGEN_CMAKE, configure));
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+    kit::command n = in(build, DOSGEN_NINJA, {"-j4"});
+    n.env = {march_1991};
+    o = kit::run(n);
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+    o = kit::run(in(build, DOSGEN_NINJA, {"-t", "commands"}));
+    EXPECT_NE(o.out.find(generators + "/pixsrc -i "), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("bcc -ansi -Md"), std::string::npos) << o.out;
+
+    const fs::path by_make = tmp / "by_make";
+    copy_example(by_make);
+    ASSERT_NO_FATAL_FAILURE(make_example(by_make, {"all"}));
+    const kit::outcome host = kit::run(in(by_make, (by_make / "show").string()));
+    ASSERT_EQ(host.status, 0) << host.err;
+    std::string on_dos;
+    ASSERT_NO_FATAL_FAILURE(show_on_dos(build, tmp / "dosbox", on_dos));
+    EXPECT_EQ(first_difference(host.out, on_dos), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kit, DosCMake, ::testing::Values(kit_from::source_tree, kit_from::installed),
+                         [](const auto& info) { return std::string(name_of(info.param)); });
 
 // What the generators write, in every form, compiled with a 16-bit int in strict C89. The test
 // makes the files with the built programs in a fresh folder; key.h comes from keyprobe on a
