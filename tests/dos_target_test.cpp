@@ -3,17 +3,26 @@
 //    display prints what the host's show prints, byte for byte, a cursor wider than one word
 //    included;
 //  - every form the generators write compiles cleanly, each file alone, with a C compiler
-//    whose int has 16 bits (avr-gcc: only its diagnostics count) in strict C89.
+//    whose int has 16 bits (avr-gcc: only its diagnostics count) in strict C89;
+//  - the same X key presses typed into keyprobe in a real xterm and into a DOS program in
+//    DOSBox that reads them with the BIOS give key.h the codes that the BIOS returned.
 // Each test skips, saying what to install, where its tools are missing.
 #include "harness.h"
 #include "harness_posix.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -71,15 +80,16 @@ const std::vector<std::string> wide_rows = {
 const std::string wide_csr = "17 1................\n" + wide_rows[0] + "\n" + wide_rows[1] + "\n" +
                              wide_rows[2] + "\n" + wide_rows[3] + "\n";
 
-// Runs `line` (a DOS command line) in DOSBox with drive C: the folder c, without a display or
-// sound, under a time limit. Its configuration is the test's own and HOME a scratch folder, so
-// that nothing of the user's reaches it. DOSBox does not pass on the program's status: what it
-// did is judged by the files it leaves.
-kit::outcome dosbox(const fs::path& c, const fs::path& scratch, const std::string& line)
+// DOSBox's command, to run `line` (a DOS command line) with drive C: the folder c and exit. Its
+// configuration is the test's own, with sdl_settings added to its [sdl] section, and HOME a
+// scratch folder, so that nothing of the user's reaches it; no sound. DOSBox does not pass on
+// the program's status: what it did is judged by the files it leaves.
+kit::command dosbox_command(const fs::path& c, const fs::path& scratch, const std::string& line,
+                            const std::string& sdl_settings = "")
 {
     fs::create_directories(scratch / "home");
     const fs::path conf = scratch / "dosbox.conf";
-    kit::write_file(conf, "[sdl]\nfullscreen=false\noutput=surface\n"
+    kit::write_file(conf, "[sdl]\nfullscreen=false\noutput=surface\n" + sdl_settings +
                           "[cpu]\ncycles=max\n"
                           "[mixer]\nnosound=true\n"
                           "[midi]\nmpu401=none\nmididevice=none\n"
@@ -92,8 +102,15 @@ kit::outcome dosbox(const fs::path& c, const fs::path& scratch, const std::strin
                           "c:\n" + line + "\n"
                           "exit\n");
     kit::command d = in(scratch, in_path("dosbox"), {"-conf", conf.string()});
-    d.env = {"HOME=" + (scratch / "home").string(), "SDL_VIDEODRIVER=dummy",
-             "SDL_AUDIODRIVER=dummy", "DISPLAY"};
+    d.env = {"HOME=" + (scratch / "home").string(), "SDL_AUDIODRIVER=dummy"};
+    return d;
+}
+
+// `line` run in DOSBox to its end without a display, under a time limit.
+kit::outcome dosbox(const fs::path& c, const fs::path& scratch, const std::string& line)
+{
+    kit::command d = dosbox_command(c, scratch, line);
+    d.env.insert(d.env.end(), {"SDL_VIDEODRIVER=dummy", "DISPLAY"});
     d.time_limit = 60s;
     return kit::run(d);
 }
@@ -362,6 +379,297 @@ TEST_F(SixteenBitCompile, EveryGeneratedFormCompilesCleanly)
         const kit::outcome o = compile(f.file, f.defines);
         EXPECT_EQ(o.status, 0) << o.err;
         EXPECT_EQ(o.err, "");
+    }
+}
+
+// ---- key.h against the BIOS keyboard read on DOS --------------------------------------------
+
+// Programs run in the background (Xvfb, xterm, DOSBox), each stopped by its id at the end,
+// whatever the outcome.
+class background {
+public:
+    background() = default;
+    background(const background&) = delete;
+    background& operator=(const background&) = delete;
+    ~background()
+    {
+        for (auto it = pids_.rbegin(); it != pids_.rend(); ++it)
+            stop(*it);
+    }
+
+    // Starts c (its path, arguments, folder and environment) with its output and errors
+    // appended to the file log, keeping keep_fd open in it.
+    pid_t start(const kit::command& c, const fs::path& log, int keep_fd = -1)
+    {
+        std::vector<std::string> args = {c.path};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env = c.env;
+        const pid_t pid = ::fork();
+        if (pid < 0)
+            throw std::runtime_error("cannot fork");
+        if (pid == 0) {
+            for (auto& e : env) {
+                if (e.find('=') == std::string::npos)
+                    ::unsetenv(e.c_str());
+                else
+                    ::putenv(e.data());
+            }
+            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            const int null = ::open("/dev/null", O_RDONLY);
+            if (out < 0 || null < 0 || (!c.cwd.empty() && ::chdir(c.cwd.c_str()) != 0))
+                _exit(126);
+            ::dup2(null, 0);
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+            if (keep_fd >= 0)
+                ::fcntl(keep_fd, F_SETFD, 0);
+            ::execv(argv[0], argv.data());
+            _exit(127);
+        }
+        pids_.push_back(pid);
+        return pid;
+    }
+
+    // Waits up to timeout for pid to end: its exit status, or -1 while it runs.
+    int wait(pid_t pid, std::chrono::milliseconds timeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            int status = 0;
+            const pid_t r = ::waitpid(pid, &status, WNOHANG);
+            if (r == pid || (r < 0 && errno != EINTR)) {
+                std::erase(pids_, pid);
+                return r == pid && WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+            }
+            if (std::chrono::steady_clock::now() >= deadline)
+                return -1;
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+
+private:
+    void stop(pid_t pid)
+    {
+        ::kill(pid, SIGTERM);
+        if (wait(pid, 2s) < 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+
+    std::vector<pid_t> pids_;
+};
+
+// Starts Xvfb on a display number of its own choosing; the display name (":1"), empty when it
+// did not start. It keeps running as it is when its last client goes (-noreset): a server
+// that resets then refuses the next one for a moment.
+std::string start_display(background& running, const fs::path& dir)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        throw std::runtime_error("cannot make a pipe");
+    running.start(in(dir, in_path("Xvfb"), {"-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                            "800x600x24", "-nolisten", "tcp", "-noreset"}),
+                  dir / "xvfb.log", fds[1]);
+    ::close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c = 0;
+    while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    ::close(fds[0]);
+    return number.empty() ? "" : ":" + number;
+}
+
+// Waits until file holds text after offset at (then moved behind it); false after 10 seconds
+// or once process pid has ended.
+bool wait_in_file(const fs::path& file, const std::string& text, std::size_t& at, background& running,
+                  pid_t pid)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string now = fs::exists(file) ? kit::read_file(file) : "";
+        const std::size_t found = now.find(text, at);
+        if (found != std::string::npos) {
+            at = found + text.size();
+            return true;
+        }
+        if (running.wait(pid, 0ms) >= 0)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return false;
+}
+
+// The keys typed (xdotool's names): the example's and the awkward ones (the codes 0x8100 to
+// 0x8400 and 0xf00, Ctrl+Enter and Ctrl+Backspace, and Ctrl+F1 and Ctrl+F10, which DOSBox
+// keeps for itself unless its key bindings say otherwise).
+const struct {
+    const char* name;
+    const char* key;
+} bios_keys[] = {
+    {"K_ESC", "Escape"},          {"K_ENTER", "Return"},        {"K_BACKSPACE", "BackSpace"},
+    {"K_TAB", "Tab"},             {"K_F1", "F1"},               {"K_SHIFT_F2", "shift+F2"},
+    {"K_CTRL_F3", "ctrl+F3"},     {"K_ALT_F4", "alt+F4"},       {"K_UP", "Up"},
+    {"K_DOWN", "Down"},           {"K_HOME", "Home"},           {"K_DEL", "Delete"},
+    {"K_CTRL_PAGE_DOWN", "ctrl+Next"}, {"K_ALT_Q", "alt+q"},    {"K_ALT_X", "alt+x"},
+    {"K_CTRL_S", "ctrl+s"},       {"K_ALT_0", "alt+0"},         {"K_ALT_MINUS", "alt+minus"},
+    {"K_ALT_EQUALS", "alt+equal"}, {"K_CTRL_PGUP", "ctrl+Prior"}, {"K_SHIFT_TAB", "shift+Tab"},
+    {"K_CTRL_ENTER", "ctrl+Return"}, {"K_CTRL_BACKSPACE", "ctrl+BackSpace"},
+    {"K_CTRL_F1", "ctrl+F1"},     {"K_CTRL_F10", "ctrl+F10"},
+};
+
+// DOSBox's key bindings, in its mapper file's form: every key typed here and the modifiers as
+// keys of the emulated keyboard, bound by their SDL key symbols, and nothing else. DOSBox's own
+// functions (the mapper on Ctrl+F1, the mouse capture on Ctrl+F10, ...) are left unbound.
+std::string dosbox_key_bindings()
+{
+    std::string map;
+    auto bind = [&](const std::string& event, int sym) {
+        map.append("key_").append(event).append(" \"key ").append(std::to_string(sym)).append("\"\n");
+    };
+    for (char c = 'a'; c <= 'z'; c++)
+        bind(std::string(1, c), c);
+    for (char c = '0'; c <= '9'; c++)
+        bind(std::string(1, c), c);
+    for (int f = 1; f <= 12; f++)
+        bind(std::string(1, 'f').append(std::to_string(f)), 281 + f);
+    const struct {
+        const char* event;
+        int sym;
+    } others[] = {
+        {"esc", 27},     {"enter", 13},    {"bspace", 8},     {"tab", 9},       {"space", 32},
+        {"minus", 45},   {"equals", 61},   {"up", 273},       {"down", 274},    {"right", 275},
+        {"left", 276},   {"insert", 277},  {"home", 278},     {"end", 279},     {"pageup", 280},
+        {"pagedown", 281}, {"delete", 127}, {"rshift", 303},  {"lshift", 304},  {"rctrl", 305},
+        {"lctrl", 306},  {"ralt", 307},    {"lalt", 308},
+    };
+    for (const auto& o : others)
+        bind(o.event, o.sym);
+    return map;
+}
+
+// The DOS program: waits for each key with INT 16h function 00h and writes, per key, its name,
+// the code key.h records for it and the code that the read gives, as keyprobe records one (the
+// character code when it is not 0, else the whole 16-bit code). READY.TXT says it is reading.
+std::string keyread_c()
+{
+    std::string names, codes;
+    for (const auto& k : bios_keys) {
+        names += std::string("    \"") + k.name + "\",\n";
+        codes += std::string("    ") + k.name + ",\n";
+    }
+    return "#include <stdio.h>\n#include <dos.h>\n#include \"key.h\"\n\n"
+           "static char *names[] = {\n" + names + "};\n"
+           "static unsigned recorded[] = {\n" + codes + "};\n"
+           "#define N_KEYS (sizeof recorded / sizeof recorded[0])\n\n"
+           "static unsigned bios_read(void)\n{\n"
+           "    union REGS r;\n    r.h.ah = 0;\n    int86(0x16, &r, &r);\n"
+           "    return r.h.al ? r.h.al : r.x.ax;\n}\n\n"
+           "int main(void)\n{\n"
+           "    static unsigned read[N_KEYS];\n    unsigned i;\n    FILE *f;\n\n"
+           "    f = fopen(\"READY.TXT\", \"w\");\n    fclose(f);\n"
+           "    for (i = 0; i < N_KEYS; i++)\n        read[i] = bios_read();\n"
+           "    f = fopen(\"KEYS.TXT\", \"w\");\n"
+           "    for (i = 0; i < N_KEYS; i++)\n"
+           "        fprintf(f, \"%s 0x%02x 0x%02x\\n\", names[i], recorded[i], read[i]);\n"
+           "    fclose(f);\n    return 0;\n}\n";
+}
+
+TEST(DosTarget, KeyHHoldsTheCodesTheBiosKeyboardReadGives)
+{
+    const std::string tool = missing({"Xvfb", "xterm", "xdotool", "bcc", "as86", "ld86", "dosbox"});
+    if (!tool.empty())
+        GTEST_SKIP() << "this test needs Xvfb, xterm, xdotool, bcc and dosbox, and " << tool
+                     << " is missing (Debian: apt-get install xvfb xterm xdotool bcc bin86 "
+                        "elks-libc dosbox)";
+    kit::temp_dir tmp;
+    const fs::path dir = tmp / "c";
+    fs::create_directory(dir);
+    std::string def;
+    for (const auto& k : bios_keys)
+        def += std::string(k.name) + "\n";
+    kit::write_file(dir / "keyname.def", def);
+
+    background running;
+    const std::string display = start_display(running, tmp.path());
+    ASSERT_NE(display, "") << "Xvfb did not start: " << kit::read_file(tmp / "xvfb.log");
+    const fs::path log = tmp / "tools.log";
+    auto xdotool = [&](const std::vector<std::string>& args, std::string* out = nullptr) {
+        kit::command c = in(tmp.path(), in_path("xdotool"), args);
+        c.env = {"DISPLAY=" + display};
+        c.time_limit = 10s;
+        const kit::outcome o = kit::run(c);
+        if (out)
+            *out = o.out;
+        return o.status == 0;
+    };
+    // Gives the keyboard focus to the last window of the class (there is no window manager;
+    // xdotool's --window would send synthetic events, which xterm ignores).
+    auto focus = [&](const std::string& window_class) {
+        std::string windows;
+        return xdotool({"search", "--sync", "--class", window_class}, &windows) &&
+               !kit::lines(windows).empty() &&
+               xdotool({"windowfocus", "--sync", kit::lines(windows).back()});
+    };
+
+    // keyprobe in xterm's default settings (HOME the test's folder: no resources of the user's),
+    // its log showing what keyprobe writes to it.
+    kit::command xterm = in(dir, in_path("xterm"), {"-l", "-lf", (tmp / "xterm.log").string(), "-e",
+                                                    kit::program("keyprobe")});
+    xterm.env = {"DISPLAY=" + display, "HOME=" + tmp.path().string(), "XENVIRONMENT", "XAPPLRESDIR",
+                 "XUSERFILESEARCHPATH"};
+    const pid_t xterm_pid = running.start(xterm, log);
+    std::size_t at = 0;
+    ASSERT_TRUE(wait_in_file(tmp / "xterm.log", std::string("Type ") + bios_keys[0].name, at, running,
+                             xterm_pid))
+        << "no first prompt: " << kit::read_file(log);
+    at = 0;
+    ASSERT_TRUE(focus("xterm"));
+    for (const auto& k : bios_keys) {
+        ASSERT_TRUE(wait_in_file(tmp / "xterm.log", "Type " + std::string(k.name) + std::string(13, ' '),
+                                 at, running, xterm_pid))
+            << "no prompt for " << k.name;
+        ASSERT_TRUE(xdotool({"key", k.key})) << "xdotool could not type " << k.name;
+    }
+    ASSERT_EQ(running.wait(xterm_pid, 10s), 0) << "xterm did not end after the last key";
+
+    // The DOS program, built with that key.h, in DOSBox on the same display.
+    kit::write_file(dir / "keyread.c", keyread_c());
+    const kit::outcome cc = kit::run(in(dir, in_path("bcc"), {"-ansi", "-Md", "-o", "KEYREAD.COM", "keyread.c"}));
+    ASSERT_EQ(cc.status, 0) << cc.out << cc.err;
+    kit::write_file(tmp / "dosbox.map", dosbox_key_bindings());
+    kit::command d = dosbox_command(dir, tmp / "dosbox", "KEYREAD.COM",
+                                    "usescancodes=false\nmapperfile=" + (tmp / "dosbox.map").string() + "\n");
+    d.env.push_back("DISPLAY=" + display);
+    const pid_t dosbox_pid = running.start(d, tmp / "dosbox.log");
+    at = 0;
+    const auto ready = std::chrono::steady_clock::now() + 20s;
+    while (!fs::exists(dir / "READY.TXT") && std::chrono::steady_clock::now() < ready &&
+           running.wait(dosbox_pid, 0ms) < 0)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(fs::exists(dir / "READY.TXT")) << "KEYREAD.COM did not start: " << kit::read_file(tmp / "dosbox.log");
+    ASSERT_TRUE(focus("dosbox"));
+    for (const auto& k : bios_keys) {
+        ASSERT_TRUE(xdotool({"key", k.key})) << "xdotool could not type " << k.name;
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(running.wait(dosbox_pid, 20s), 0) << "DOSBox did not end after the last key: "
+                                                << kit::read_file(tmp / "dosbox.log");
+    ASSERT_TRUE(fs::exists(dir / "KEYS.TXT")) << kit::read_file(tmp / "dosbox.log");
+
+    const std::vector<std::string> got = kit::lines(crlf_as_lf(kit::read_file(dir / "KEYS.TXT")));
+    ASSERT_EQ(got.size(), std::size(bios_keys));
+    for (std::size_t i = 0; i < got.size(); i++) {
+        SCOPED_TRACE(got[i]);
+        char name[64], recorded[16], read[16];
+        ASSERT_EQ(std::sscanf(got[i].c_str(), "%63s %15s %15s", name, recorded, read), 3);
+        EXPECT_EQ(std::string(name), bios_keys[i].name);
+        EXPECT_EQ(std::string(recorded), std::string(read)) << "key.h against the BIOS read";
     }
 }
 
