@@ -147,26 +147,26 @@ std::string first_difference(const std::string& want, const std::string& got)
                          << " is missing (Debian: apt-get install bcc bin86 elks-libc dosbox)"; \
     } while (0)
 
-// A fresh copy of the example with the wide cursor among its drawings.
-void copy_example(const fs::path& to)
-{
-    fs::copy(source_dir / "example", to, fs::copy_options::recursive);
-    kit::write_file(to / "bitmap" / "wide.csr", wide_csr);
-}
-
-// The example's make build in dir: make clean, then the goals, the moment of the build fixed.
+// The example's make build in dir, with the goals given, the moment of the build fixed.
 void make_example(const fs::path& dir, const std::vector<std::string>& goals)
 {
     const std::string make = in_path("make");
     ASSERT_FALSE(make.empty()) << "the example's build needs GNU make";
-    for (const std::vector<std::string>& g : {std::vector<std::string>{"clean"}, goals}) {
-        std::vector<std::string> args = {"KIT=" DOSGEN_BIN_DIR};
-        args.insert(args.end(), g.begin(), g.end());
-        kit::command m = in(dir, make, args);
-        m.env = {march_1991};
-        const kit::outcome o = kit::run(m);
-        ASSERT_EQ(o.status, 0) << o.out << o.err;
-    }
+    std::vector<std::string> args = {"KIT=" DOSGEN_BIN_DIR};
+    args.insert(args.end(), goals.begin(), goals.end());
+    kit::command m = in(dir, make, args);
+    m.env = {march_1991};
+    const kit::outcome o = kit::run(m);
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+}
+
+// A fresh copy of the example with the wide cursor among its drawings. A tree where the
+// example was built in place must not lend its results: make clean first.
+void copy_example(const fs::path& to)
+{
+    fs::copy(source_dir / "example", to, fs::copy_options::recursive);
+    kit::write_file(to / "bitmap" / "wide.csr", wide_csr);
+    make_example(to, {"clean"});
 }
 
 // What SHOW.COM in dir writes in DOSBox, as the host reads text; scratch holds DOSBox's files.
@@ -186,7 +186,7 @@ TEST(DosTarget, ShowOnDosPrintsWhatShowOnTheHostPrints)
     SKIP_WITHOUT_DOS_TOOLS();
     kit::temp_dir tmp;
     const fs::path dir = tmp / "show";
-    copy_example(dir);
+    ASSERT_NO_FATAL_FAILURE(copy_example(dir));
     ASSERT_NO_FATAL_FAILURE(make_example(dir, {"all", "dos"}));
     const kit::outcome host = kit::run(in(dir, (dir / "show").string()));
     ASSERT_EQ(host.status, 0) << host.err;
@@ -222,7 +222,7 @@ TEST_P(DosCMake, CrossBuildsShowComWithTheHostsGenerators)
     SKIP_WITHOUT_DOS_TOOLS();
     kit::temp_dir tmp;
     const fs::path src = tmp / "src", build = tmp / "build", prefix = tmp / "prefix";
-    copy_example(src);
+    ASSERT_NO_FATAL_FAILURE(copy_example(src));
     std::vector<std::string> configure = {
         "-G", "Ninja", "-S", src.string(), "-B", build.string(), "-DCMAKE_MAKE_PROGRAM=" DOSGEN_NINJA,
         "-DCMAKE_TOOLCHAIN_FILE=" + (source_dir / "cmake" / "dos-bcc.cmake").string()};
@@ -249,7 +249,7 @@ TEST_P(DosCMake, CrossBuildsShowComWithTheHostsGenerators)
     EXPECT_NE(o.out.find("bcc -ansi -Md"), std::string::npos) << o.out;
 
     const fs::path by_make = tmp / "by_make";
-    copy_example(by_make);
+    ASSERT_NO_FATAL_FAILURE(copy_example(by_make));
     ASSERT_NO_FATAL_FAILURE(make_example(by_make, {"all"}));
     const kit::outcome host = kit::run(in(by_make, (by_make / "show").string()));
     ASSERT_EQ(host.status, 0) << host.err;
