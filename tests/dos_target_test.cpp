@@ -220,6 +220,8 @@ class DosCMake : public ::testing::TestWithParam<kit_from> {};
 TEST_P(DosCMake, CrossBuildsShowComWithTheHostsGenerators)
 {
     SKIP_WITHOUT_DOS_TOOLS();
+    if (std::string(DOSGEN_NINJA).empty())
+        GTEST_SKIP() << "this test needs Ninja (Debian: apt-get install ninja-build)";
     kit::temp_dir tmp;
     const fs::path src = tmp / "src", build = tmp / "build", prefix = tmp / "prefix";
     ASSERT_NO_FATAL_FAILURE(copy_example(src));
