@@ -58,16 +58,7 @@ std::string missing(const std::vector<std::string>& tools)
     return "";
 }
 
-// program run in dir with args.
-kit::command in(const fs::path& dir, const std::string& program,
-                const std::vector<std::string>& args = {})
-{
-    kit::command c;
-    c.path = program;
-    c.args = args;
-    c.cwd = dir;
-    return c;
-}
+using kit::in;
 
 // A word-form cursor two words wide: the leftmost pixel of each word set in some row (the top
 // bit of the word), the hot spot in the second word. The header line's length is the width.
@@ -152,7 +143,7 @@ void make_example(const fs::path& dir, const std::vector<std::string>& goals)
 {
     const std::string make = in_path("make");
     ASSERT_FALSE(make.empty()) << "the example's build needs GNU make";
-    std::vector<std::string> args = {"KIT=" DOSGEN_BIN_DIR};
+    std::vector<std::string> args = {"KIT=" + kit::programs_for_builds()};
     args.insert(args.end(), goals.begin(), goals.end());
     kit::command m = in(dir, make, args);
     m.env = {march_1991};
@@ -230,6 +221,9 @@ TEST_P(DosCMake, CrossBuildsShowComWithTheHostsGenerators)
         "-DCMAKE_TOOLCHAIN_FILE=" + (source_dir / "cmake" / "dos-bcc.cmake").string()};
     std::string generators;
     if (GetParam() == kit_from::installed) {
+        if (!kit::emulator().empty())
+            GTEST_SKIP() << "the installed programs are built for another processor (they run "
+                            "here under " << kit::emulator().front() << ")";
         const fs::path kit_build = fs::path(DOSGEN_BIN_DIR).parent_path();
         const kit::outcome o = kit::run(in(tmp.path(), DOSGEN_CMAKE,
                                            {"--install", kit_build.string(), "--prefix", prefix.string()}));
@@ -296,7 +290,7 @@ protected:
     void generate(const std::string& program, const std::vector<std::string>& args = {},
                   const std::string& to = "") const
     {
-        kit::command c = in(dir(), kit::program(program), args);
+        kit::command c = in(dir(), program, args);
         c.env = {march_1991};
         if (!to.empty())
             c.stdout_to = (dir() / to).string();
@@ -338,7 +332,7 @@ TEST_F(SixteenBitCompile, EveryGeneratedFormCompilesCleanly)
     }
     kit::write_file(dir() / "keyname.def", def);
     {
-        kit::command c = in(dir(), kit::program("keyprobe"));
+        kit::command c = in(dir(), "keyprobe");
         c.env = {"TERM"}; // a terminal of no known kind: asked nothing
         kit::pty_session s(c);
         for (const auto& k : probed) {
@@ -621,10 +615,13 @@ TEST(DosTarget, KeyHHoldsTheCodesTheBiosKeyboardReadGives)
 
     // keyprobe in xterm's default settings (HOME the test's folder: no resources of the user's),
     // its log showing what keyprobe writes to it.
-    kit::command xterm = in(dir, in_path("xterm"), {"-l", "-lf", (tmp / "xterm.log").string(), "-e",
-                                                    kit::program("keyprobe")});
+    kit::command xterm = in(dir, in_path("xterm"), {"-l", "-lf", (tmp / "xterm.log").string(), "-e"});
+    for (const auto& word : kit::command_line(in(dir, "keyprobe")))
+        xterm.args.push_back(word);
+    // The tests' own terminal descriptions, for xterm and for keyprobe in it.
     xterm.env = {"DISPLAY=" + display, "HOME=" + tmp.path().string(), "XENVIRONMENT", "XAPPLRESDIR",
-                 "XUSERFILESEARCHPATH"};
+                 "XUSERFILESEARCHPATH", "TERMINFO=" + kit::terminfo().string(), "TERMINFO_DIRS",
+                 "TERMCAP", "LC_ALL=C", "LANG", "LANGUAGE"};
     const pid_t xterm_pid = running.start(xterm, log);
     std::size_t at = 0;
     ASSERT_TRUE(wait_in_file(tmp / "xterm.log", std::string("Type ") + bios_keys[0].name, at, running,
