@@ -199,7 +199,8 @@ TEST(DosTarget, ShowOnDosPrintsWhatShowOnTheHostPrints)
 
 // The example's CMake build cross-compiled for DOS with the kit's bcc toolchain file, which
 // finds packages only below its root path, as cross toolchains do: with the kit's source tree
-// taken in, and with the installed kit named by dosgen_DIR, as the README says. The generators
+// taken in, and with the installed kit (its toolchain file too) named by dosgen_DIR, as the
+// README says. The generators
 // that run are the build machine's; SHOW.COM prints in DOSBox what the make build's show prints
 // on the host.
 enum class kit_from { source_tree, installed };
@@ -216,9 +217,8 @@ TEST_P(DosCMake, CrossBuildsShowComWithTheHostsGenerators)
     kit::temp_dir tmp;
     const fs::path src = tmp / "src", build = tmp / "build", prefix = tmp / "prefix";
     ASSERT_NO_FATAL_FAILURE(copy_example(src));
-    std::vector<std::string> configure = {
-        "-G", "Ninja", "-S", src.string(), "-B", build.string(), "-DCMAKE_MAKE_PROGRAM=" DOSGEN_NINJA,
-        "-DCMAKE_TOOLCHAIN_FILE=" + (source_dir / "cmake" / "dos-bcc.cmake").string()};
+    std::vector<std::string> configure = {"-G", "Ninja", "-S", src.string(), "-B", build.string(),
+                                          "-DCMAKE_MAKE_PROGRAM=" DOSGEN_NINJA};
     std::string generators;
     if (GetParam() == kit_from::installed) {
         if (!kit::emulator().empty())
@@ -228,9 +228,12 @@ TEST_P(DosCMake, CrossBuildsShowComWithTheHostsGenerators)
         const kit::outcome o = kit::run(in(tmp.path(), DOSGEN_CMAKE,
                                            {"--install", kit_build.string(), "--prefix", prefix.string()}));
         ASSERT_EQ(o.status, 0) << o.out << o.err;
-        configure.push_back("-Ddosgen_DIR=" + (prefix / "lib" / "cmake" / "dosgen").string());
+        const fs::path package = prefix / "lib" / "cmake" / "dosgen";
+        configure.push_back("-DCMAKE_TOOLCHAIN_FILE=" + (package / "dos-bcc.cmake").string());
+        configure.push_back("-Ddosgen_DIR=" + package.string());
         generators = (prefix / "bin").string();
     } else {
+        configure.push_back("-DCMAKE_TOOLCHAIN_FILE=" + (source_dir / "cmake" / "dos-bcc.cmake").string());
         configure.push_back("-DDOSGEN_SOURCE_DIR=" + source_dir.string());
         generators = (build / "dosgen" / "host" / "bin").string();
     }

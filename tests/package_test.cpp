@@ -356,7 +356,7 @@ TEST(DebianPackage, InstallsTheKitIntoAScratchRoot)
         expected.insert("/usr/share/man/man1/" + p + ".1.gz");
     }
     for (const std::string f : {"dosgenConfig.cmake", "dosgenConfigVersion.cmake",
-                                "dosgenFunctions.cmake", "dosgenTargets.cmake",
+                                "dosgenFunctions.cmake", "dosgenTargets.cmake", "dos-bcc.cmake",
                                 "dosgenTargets-" DOSGEN_CONFIG ".cmake"})
         expected.insert("/usr/lib/cmake/dosgen/" + f);
     EXPECT_EQ(files, expected);
