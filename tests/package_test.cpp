@@ -110,6 +110,22 @@ std::string expected_by_hand()
            "\n";
 }
 
+// What second prints: the cursor and the key feature table as consumer has them, and a version
+// of its own.
+std::string expected_of_second()
+{
+    kit::temp_dir d;
+    fs::copy(source_dir / "tests/consumer/bitmap", d / "bitmap");
+    EXPECT_EQ(run_in(d.path(), kit::program("pixsrc"), {"-i", "bitmap/hand.csr"}).status, 0);
+    const std::string keytab = run_in(d.path(), kit::program("keytab"), {}).out;
+    EXPECT_EQ(run_in(d.path(), kit::program("stampgen"), {"2", "5"}, {epoch}).status, 0);
+    const std::string version = kit::read_file(d / "version.c");
+    return bitmap_values(kit::read_file(d / "bitmap/hand.c"), "hand", true) +
+           values_of(keytab, "key_feature_tbl") + "version " +
+           version.substr(version.find('"') + 1, version.rfind('"') - version.find('"') - 1) +
+           "\n";
+}
+
 // The steps of a Ninja build log ("[3/9] pixsrc -i .../hand.csr"), without their counters.
 V steps(const std::string& log)
 {
@@ -195,16 +211,41 @@ TEST_P(Consumer, BuildsRunsAndRebuildsOnlyWhatChanged)
     const kit::outcome shown = run_in(build, (build / "consumer").string(), {});
     ASSERT_EQ(shown.status, 0);
     EXPECT_EQ(shown.out, expected_by_hand());
+    const kit::outcome second = run_in(build, (build / "second").string(), {});
+    ASSERT_EQ(second.status, 0);
+    EXPECT_EQ(second.out, expected_of_second());
 
     EXPECT_EQ(kit::lines(ninja(build, {"-n"}).out).back(), "ninja: no work to do.");
 
-    fs::last_write_time(src / "bitmap/hand.csr", fs::file_time_type::clock::now());
-    o = ninja(build);
-    ASSERT_EQ(o.status, 0) << o.out << o.err;
-    EXPECT_EQ(generator_steps(o.out),
-              (V{"pixsrc -i " + (src / "bitmap/hand.csr").string(), "stampgen 1 0"}));
-    EXPECT_EQ(steps(o.out).back(), "Linking C executable consumer");
-    EXPECT_EQ(kit::lines(ninja(build, {"-n"}).out).back(), "ninja: no work to do.");
+    // The cursor is in both programs, the shared bitmap in consumer alone: each change reruns
+    // pixsrc on its drawing and stamps the versions of the programs that hold it.
+    struct change {
+        std::string drawing;
+        V generators;
+        V links;
+    };
+    const change changes[] = {
+        {"hand.csr", {"pixsrc -i " + (src / "bitmap/hand.csr").string(), "stampgen 1 0", "stampgen 2 5"},
+         {"Linking C executable consumer", "Linking C executable second"}},
+        {"radio.bmp", {"pixsrc -s " + (src / "bitmap/radio.bmp").string(), "stampgen 1 0"},
+         {"Linking C executable consumer"}},
+    };
+    for (const change& c : changes) {
+        SCOPED_TRACE(c.drawing);
+        fs::last_write_time(src / "bitmap" / c.drawing, fs::file_time_type::clock::now());
+        o = ninja(build);
+        ASSERT_EQ(o.status, 0) << o.out << o.err;
+        V generators = generator_steps(o.out);
+        std::sort(generators.begin(), generators.end());
+        EXPECT_EQ(generators, c.generators);
+        V links;
+        for (const std::string& s : steps(o.out))
+            if (s.rfind("Linking", 0) == 0)
+                links.push_back(s);
+        std::sort(links.begin(), links.end());
+        EXPECT_EQ(links, c.links);
+        EXPECT_EQ(kit::lines(ninja(build, {"-n"}).out).back(), "ninja: no work to do.");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, Consumer,
@@ -271,6 +312,82 @@ TEST(Functions, BitmapNameAsPixsrcDerivesIt)
         for (const auto& e : fs::directory_iterator(d / "bitmap"))
             written.push_back(e.path().filename().string());
         EXPECT_EQ(written, V{by_cmake[i] + ".c"});
+    }
+}
+
+// Two calls that would write one file stop the configuration, the message naming both; the
+// same table or the same drawing in the same form asked for again is one file, made once; a
+// TARGET form takes only a target of its own folder.
+TEST(Functions, OneWriterForEachFile)
+{
+    struct layout {
+        std::string name;
+        std::string top;    // the calls of the top folder
+        std::string sub;    // the calls of the folder sub, with its own target "inner"
+        V messages;         // in what configure says; none when it succeeds
+    };
+    const layout layouts[] = {
+        {"two versions", "dosgen_version(a 1 0)\ndosgen_version(b 1 1)\n", "",
+         {"two calls would write ${bin}/version.c:", "stampgen 1 0, by dosgen_version(a 1 0) in ${src}/CMakeLists.txt",
+          "stampgen 1 1, by dosgen_version(b 1 1) in ${src}/CMakeLists.txt"}},
+        {"two targets' versions",
+         "dosgen_version(TARGET app 1 0)\ndosgen_version(TARGET other 1 0 DEPENDS main.c)\n", "",
+         {"by dosgen_version(TARGET app 1 0) in", "by dosgen_version(TARGET other 1 0 DEPENDS main.c) in"}},
+        {"each version in its folder",
+         "dosgen_version(TARGET app 1 0)\ndosgen_version(TARGET other OUTPUT_DIRECTORY o 1 0)\n"
+         "dosgen_version(TARGET other OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/p 1 0)\n", "", {}},
+        {"two drawings of one name",
+         "dosgen_bitmaps(TARGET app DRAWINGS A.sbm)\ndosgen_bitmaps(x sub/a.csr)\n", "",
+         {"two calls would write ${bin}/bitmap/a.c:", "pixsrc ${src}/A.sbm, by dosgen_bitmaps(TARGET app DRAWINGS A.sbm) in",
+          "pixsrc ${src}/sub/a.csr, by dosgen_bitmaps(x sub/a.csr) in"}},
+        {"one drawing in two forms", "dosgen_bitmaps(x a.sbm)\ndosgen_bitmaps(y a.sbm WORDS)\n", "",
+         {"pixsrc ${src}/a.sbm, by dosgen_bitmaps(x a.sbm)", "pixsrc -i ${src}/a.sbm, by dosgen_bitmaps(y a.sbm WORDS)"}},
+        {"the same files again",
+         "dosgen_bitmaps(TARGET app DRAWINGS a.sbm WORDS)\ndosgen_bitmaps(TARGET other DRAWINGS a.sbm WORDS)\n"
+         "dosgen_bitmaps(x ${CMAKE_CURRENT_SOURCE_DIR}/a.sbm WORDS)\n"
+         "dosgen_table(TARGET app keytab barbtab)\ndosgen_table(TARGET other keytab)\ndosgen_table(k keytab)\n",
+         "", {}},
+        {"one table from two folders", "dosgen_table(k keytab)\n",
+         "dosgen_table(TARGET inner OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} keytab)\n",
+         {"keytab, by dosgen_table(k keytab) in ${src}/CMakeLists.txt",
+          "keytab, by dosgen_table(TARGET inner OUTPUT_DIRECTORY ${bin} keytab) in ${src}/sub/CMakeLists.txt"}},
+        {"a target of another folder", "dosgen_table(TARGET inner slopetab)\n", "",
+         {"dosgen_table: inner is defined in ${src}/sub; call dosgen_table there"}},
+        {"no such target", "dosgen_bitmaps(TARGET nothing DRAWINGS a.sbm)\n", "",
+         {"dosgen_bitmaps: there is no target \"nothing\""}},
+    };
+    kit::temp_dir d;
+    const fs::path src = d / "src", bin = d / "build";
+    fs::create_directories(src / "sub");
+    kit::write_file(src / "main.c", "int main(void) { return 0; }\n");
+    for (const layout& l : layouts) {
+        SCOPED_TRACE(l.name);
+        kit::write_file(src / "CMakeLists.txt",
+                        "cmake_minimum_required(VERSION 3.25)\nproject(p LANGUAGES C)\n"
+                        "foreach(p pixsrc keytab slopetab barbtab stampgen)\n"
+                        "  add_executable(dosgen::${p} IMPORTED)\n"
+                        "  set_target_properties(dosgen::${p} PROPERTIES IMPORTED_LOCATION /bin/true)\n"
+                        "endforeach()\ninclude(" +
+                            (source_dir / "cmake/dosgenFunctions.cmake").string() +
+                            ")\nadd_executable(app main.c)\nadd_executable(other main.c)\n"
+                            "add_subdirectory(sub)\n" + l.top);
+        kit::write_file(src / "sub/CMakeLists.txt",
+                        "add_executable(inner ../main.c)\n" + l.sub);
+        const kit::outcome o = cmake(d.path(), {"-G", "Ninja", "-S", src.string(), "-B", bin.string(),
+                                                "-DCMAKE_MAKE_PROGRAM=" DOSGEN_NINJA});
+        if (l.messages.empty()) {
+            EXPECT_EQ(o.status, 0) << o.err;
+            EXPECT_EQ(o.err, "");
+        } else {
+            EXPECT_NE(o.status, 0);
+            // CMake breaks long lines of a message, never a word.
+            std::string said = std::regex_replace(o.err, std::regex(R"(\s+)"), " ");
+            for (std::string m : l.messages) {
+                m = std::regex_replace(m, std::regex(R"(\$\{src\})"), src.string());
+                m = std::regex_replace(m, std::regex(R"(\$\{bin\})"), bin.string());
+                EXPECT_NE(said.find(m), std::string::npos) << m << "\n" << o.err;
+            }
+        }
     }
 }
 
