@@ -6,6 +6,9 @@
 #ifndef DOSGEN_VERSION
 #error "DOSGEN_VERSION must name the kit's version"
 #endif
+#ifndef DOSGEN_COPYRIGHT
+#error "DOSGEN_COPYRIGHT must name the year and the holders of the copyright"
+#endif
 
 namespace dos {
 
@@ -30,7 +33,11 @@ std::optional<int> answer_help_or_version(const std::vector<std::string>& args, 
                     "See the manual page %s(1).\n",
                     u.program);
     } else {
-        std::printf("%s (dosgen) %s\n", u.program, DOSGEN_VERSION);
+        std::printf("%s (dosgen) %s\n"
+                    "Copyright (C) %s\n"
+                    "License MIT: <https://opensource.org/license/mit>.\n"
+                    "There is NO WARRANTY, to the extent permitted by law.\n",
+                    u.program, DOSGEN_VERSION, DOSGEN_COPYRIGHT);
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "%s: write error\n", u.program);

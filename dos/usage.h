@@ -17,8 +17,9 @@ struct usage {
 
 // When the sole argument (args holds argv[0] first, as dos::program_start gives them) is
 // "--help" or "--version", prints the help (the synopsis, one line per option, the two options
-// themselves and a pointer to the manual page) or the line "<program> (dosgen) <version>" on
-// standard output, and returns the exit status: 0, or 1 with
+// themselves and a pointer to the manual page) or the version (the line
+// "<program> (dosgen) <version>", then the copyright, the licence and that there is no
+// warranty) on standard output, and returns the exit status: 0, or 1 with
 // "<program>: write error" when standard output did not take the text. Returns nothing for
 // every other command line, which keeps its own meaning. Reads no file and needs no terminal.
 std::optional<int> answer_help_or_version(const std::vector<std::string>& args, const usage& u);

@@ -484,7 +484,7 @@ TEST(DebianPackage, InstallsTheKitIntoAScratchRoot)
     ASSERT_EQ(run_in(d.path(), "/usr/bin/dpkg", {"-x", deb.string(), root.string()}).status, 0);
     o = run_in(d.path(), (root / "usr/bin/stampgen").string(), {"--version"});
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.out, "stampgen (dosgen) 1.0\n");
+    EXPECT_EQ(kit::lines(o.out).at(0), "stampgen (dosgen) 1.0");
     const std::string page = kit::read_file(root / "usr/share/man/man1/pixsrc.1.gz");
     ASSERT_GT(page.size(), 10u);
     EXPECT_EQ(page.substr(0, 3), "\x1f\x8b\x08");

@@ -22,6 +22,22 @@ std::string synopsis(const std::string& program)
     return "Usage: " + program;
 }
 
+// The whole answer to --version: the program and the kit's version, then the copyright line
+// with the holders that LICENSE names, the licence and that there is no warranty.
+std::string version_text(const std::string& program)
+{
+    const std::string license = kit::read_file(fs::path(DOSGEN_SOURCE_DIR) / "LICENSE");
+    const std::string mark = "\nCopyright (c) ";
+    const auto at = license.find(mark);
+    if (at == std::string::npos)
+        return "LICENSE names no copyright holder";
+    const auto from = at + mark.size();
+    return program + " (dosgen) 1.0\n"
+                     "Copyright (C) " + license.substr(from, license.find('\n', from) - from) + "\n"
+                     "License MIT: <https://opensource.org/license/mit>.\n"
+                     "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
 // Every file below a folder, with its contents.
 std::map<std::string, std::string> contents(const fs::path& dir)
 {
@@ -76,7 +92,7 @@ TEST(Usage, HelpAndVersionAsTheSoleArgument)
                 if (a.option == "--help")
                     EXPECT_EQ(lines.back(), "See the manual page " + program + "(1).");
                 else
-                    EXPECT_EQ(lines.size(), 1u);
+                    EXPECT_EQ(o.out, version_text(program));
             }
             EXPECT_EQ(contents(d.path()), before);
         }
