@@ -408,4 +408,35 @@ TEST(ManualPages, EveryProgramHasAPageThatLintsClean)
     }
 }
 
+// dosgen(7), the overview: it lints clean, renders without a warning, has the NAME line that the
+// manual's index takes (man dosgen, apropos dosgen), and points to the page of every program.
+TEST(ManualPages, TheOverviewRendersCleanAndNamesEveryProgram)
+{
+    const fs::path page = source_dir / "man/dosgen.7";
+    const std::string text = kit::read_file(page);
+    EXPECT_NE(text.find("\n.SH NAME\ndosgen \\- "), std::string::npos);
+    for (const std::string name :
+         {"pixsrc", "pixrules", "keyprobe", "keytab", "slopetab", "barbtab", "stampgen"})
+        EXPECT_NE(text.find("\n.BR " + name + " (1)"), std::string::npos) << name;
+
+    const std::string groff = in_path("groff"), man = in_path("man"), lexgrog = in_path("lexgrog");
+    if (groff.empty() || man.empty() || lexgrog.empty())
+        GTEST_SKIP() << "needs groff and man-db (man, lexgrog)";
+    kit::outcome o = kit::run(command(groff, {"-ww", "-man", "-z", page.string()}, {}));
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+
+    kit::temp_dir home;
+    kit::command c = command(man, {"-l", page.string()}, home.path());
+    c.env = {"HOME=" + home.path().string(), "MANWIDTH=80", "LC_ALL=C.UTF-8"};
+    o = kit::run(c);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_NE(o.out.find("USING IT FROM MAKE"), std::string::npos) << o.out;
+
+    o = kit::run(command(lexgrog, {page.string()}, home.path()));
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out.substr(0, o.out.find(" - ")), page.string() + ": \"dosgen") << o.out;
+}
+
 } // namespace

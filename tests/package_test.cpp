@@ -421,6 +421,35 @@ TEST(ExampleCMakeBuild, ShowsWhatTheMakeBuildShows)
 
 // ---- The Debian package ----------------------------------------------------------------------
 
+// The Debian package of this build, made once for the tests below, and unpacked (dpkg -x) into
+// a scratch root.
+struct debian_package {
+    kit::temp_dir dir;
+    fs::path deb;
+    fs::path root;
+};
+
+const debian_package& package()
+{
+    static debian_package p;
+    static bool made = false;
+    if (made)
+        return p;
+    made = true;
+    const kit::outcome o = run_in(build_dir, DOSGEN_CPACK,
+                                  {"-G", "DEB", "--config", (build_dir / "CPackConfig.cmake").string(),
+                                   "-B", (p.dir / "out").string()});
+    EXPECT_EQ(o.status, 0) << o.out << o.err;
+    for (const auto& e : fs::directory_iterator(p.dir / "out"))
+        if (e.path().extension() == ".deb")
+            p.deb = e.path();
+    if (!p.deb.empty()) {
+        p.root = p.dir / "root";
+        EXPECT_EQ(run_in(p.dir.path(), "/usr/bin/dpkg", {"-x", p.deb.string(), p.root.string()}).status, 0);
+    }
+    return p;
+}
+
 TEST(DebianPackage, InstallsTheKitIntoAScratchRoot)
 {
     for (const char* tool : {"/usr/bin/dpkg", "/usr/bin/dpkg-deb"})
@@ -428,15 +457,9 @@ TEST(DebianPackage, InstallsTheKitIntoAScratchRoot)
             GTEST_SKIP() << "looking into the Debian package needs dpkg and dpkg-deb, and " << tool
                          << " is missing (Debian: apt-get install dpkg)";
     kit::temp_dir d;
-    kit::outcome o = run_in(build_dir, DOSGEN_CPACK,
-                            {"-G", "DEB", "--config", (build_dir / "CPackConfig.cmake").string(),
-                             "-B", (d / "out").string()});
-    ASSERT_EQ(o.status, 0) << o.out << o.err;
-    fs::path deb;
-    for (const auto& e : fs::directory_iterator(d / "out"))
-        if (e.path().extension() == ".deb")
-            deb = e.path();
+    const fs::path deb = package().deb, root = package().root;
     ASSERT_FALSE(deb.empty());
+    kit::outcome o;
 
     // The control fields.
     auto field = [&](const std::string& name) {
@@ -472,6 +495,7 @@ TEST(DebianPackage, InstallsTheKitIntoAScratchRoot)
         expected.insert("/usr/bin/" + p);
         expected.insert("/usr/share/man/man1/" + p + ".1.gz");
     }
+    expected.insert("/usr/share/man/man7/dosgen.7.gz");
     for (const std::string f : {"dosgenConfig.cmake", "dosgenConfigVersion.cmake",
                                 "dosgenFunctions.cmake", "dosgenTargets.cmake", "dos-bcc.cmake",
                                 "dosgenTargets-" DOSGEN_CONFIG ".cmake"})
@@ -480,8 +504,6 @@ TEST(DebianPackage, InstallsTheKitIntoAScratchRoot)
 
     // Unpacked into a scratch root: the programs run from there, the manual pages are gzip -9n
     // of the sources (no name, no time stamp), the copyright is the licence.
-    const fs::path root = d / "root";
-    ASSERT_EQ(run_in(d.path(), "/usr/bin/dpkg", {"-x", deb.string(), root.string()}).status, 0);
     o = run_in(d.path(), (root / "usr/bin/stampgen").string(), {"--version"});
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(kit::lines(o.out).at(0), "stampgen (dosgen) 1.0");
@@ -510,6 +532,36 @@ TEST(DebianPackage, InstallsTheKitIntoAScratchRoot)
                   (root / "usr/bin/pixsrc").string()),
               std::string::npos);
     EXPECT_EQ(run_in(d.path(), (d / "build/consumer").string(), {}).out, expected_by_hand());
+}
+
+// dosgen(7) is found by the manual's index, as a user looks for the kit: apropos dosgen and
+// man dosgen, with the manual of the scratch root indexed by mandb.
+TEST(DebianPackage, TheOverviewIsFoundByManAndApropos)
+{
+    const fs::path root = package().root;
+    ASSERT_FALSE(root.empty());
+    for (const char* tool : {"/usr/bin/mandb", "/usr/bin/apropos", "/usr/bin/man"})
+        if (!fs::exists(tool))
+            GTEST_SKIP() << "needs man-db (" << tool << ")";
+    kit::temp_dir home;
+    const fs::path manual = root / "usr/share/man";
+    const V env = {"HOME=" + home.path().string(), "MANPATH=" + manual.string(), "LC_ALL=C.UTF-8",
+                   "MANWIDTH=80"};
+    kit::outcome o = run_in(home.path(), "/usr/bin/mandb", {"-q", manual.string()}, env);
+    ASSERT_EQ(o.status, 0) << o.err;
+
+    o = run_in(home.path(), "/usr/bin/apropos", {"dosgen"}, env);
+    EXPECT_EQ(o.status, 0);
+    const V found = kit::lines(o.out);
+    ASSERT_EQ(found.size(), 1u) << o.out;
+    EXPECT_TRUE(std::regex_search(found[0], std::regex(R"(^dosgen \(7\) +- the build-time generators)")))
+        << found[0];
+    o = run_in(home.path(), "/usr/bin/man", {"-w", "dosgen"}, env);
+    EXPECT_EQ(o.out, (manual / "man7/dosgen.7.gz").string() + "\n");
+    o = run_in(home.path(), "/usr/bin/man", {"dosgen"}, env);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(kit::lines(o.out).at(0).substr(0, 9), "DOSGEN(7)");
 }
 
 } // namespace
