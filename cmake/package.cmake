@@ -2,7 +2,8 @@
 # tar file of the installed tree in the build folder.
 set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/dosgen)
 
-# The Debian copyright file: the machine-readable form, with the licence of LICENSE.
+# The Debian copyright file: the machine-readable form, with the licence of LICENSE, and when
+# the programs are linked statically, the licences of the libraries linked into them.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
 string(REGEX REPLACE "^MIT License\n\nCopyright \\(c\\) [^\n]*\n\n" "" license_terms "${license}")
@@ -11,6 +12,75 @@ string(REGEX REPLACE "\n([^\n])" "\n \\1" license_terms "${license_terms}")
 string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" copyright_line "${license}")
 set(holders "${CMAKE_MATCH_1}")
 string(STRIP "${license_terms}" license_terms)
+set(static_parts "")
+if(DOSGEN_STATIC_RUNTIME)
+  if("${CMAKE_CXX_FLAGS} ${CMAKE_EXE_LINKER_FLAGS}" MATCHES "-stdlib=libc\\+\\+")
+    set(cxx_holders "LLVM project contributors (libc++, libc++abi)")
+    set(cxx_parts " one holds parts of the GNU C Library (LGPL-2.1+) and of the LLVM C++
+ library, libc++ and libc++abi (Apache-2.0 with LLVM-exception exception);")
+    set(cxx_license "Apache-2.0 with LLVM-exception exception")
+    set(cxx_license_text " The Apache License 2.0 with the LLVM exception, which lets the library be
+ linked into a program without the program falling under the licence's terms.
+ The system's copy of the licence is /usr/share/common-licenses/Apache-2.0.")
+  else()
+    set(cxx_holders "Free Software Foundation, Inc. (libstdc++, libgcc)")
+    set(cxx_parts " one holds parts of the GNU C Library (LGPL-2.1+) and of libstdc++ and
+ libgcc, the run-time libraries of GCC (GPL-3+ with GCC-exception-3.1
+ exception);")
+    set(cxx_license "GPL-3+ with GCC-exception-3.1 exception")
+    set(cxx_license_text " The GNU General Public License, version 3 or later, with the GCC Runtime
+ Library Exception, version 3.1, which lets the library be linked into a
+ program of any licence. The system's copy of the licence is
+ /usr/share/common-licenses/GPL-3.")
+  endif()
+  set(static_parts "
+Files: usr/bin/*
+Copyright: ${holders}
+ Free Software Foundation, Inc. and others (the GNU C Library)
+ ${cxx_holders}
+ Thomas E. Dickey, Free Software Foundation, Inc. (ncurses)
+License: Expat and LGPL-2.1+ and ${cxx_license} and X11
+Comment: The programs are linked statically. Beside the kit's own code, each
+${cxx_parts}
+ keyprobe also holds the terminfo library of ncurses (X11). Their licences
+ are below; the copyright files of libc6, libstdc++6 or libc++1, and
+ libtinfo6 name their authors in full.
+ .
+ To rebuild the programs against the system's shared libraries instead of
+ the copies linked into them, build the kit from its source with
+ cmake -DDOSGEN_STATIC_RUNTIME=OFF (see README.md).
+
+License: LGPL-2.1+
+ The GNU Lesser General Public License, version 2.1 or later. The system's
+ copy of the licence is /usr/share/common-licenses/LGPL-2.1.
+
+License: ${cxx_license}
+${cxx_license_text}
+
+License: X11
+ Permission is hereby granted, free of charge, to any person obtaining a copy
+ of this software and associated documentation files (the \"Software\"), to
+ deal in the Software without restriction, including without limitation the
+ rights to use, copy, modify, merge, publish, distribute, distribute with
+ modifications, sublicense, and/or sell copies of the Software, and to permit
+ persons to whom the Software is furnished to do so, subject to the following
+ conditions:
+ .
+ The above copyright notice and this permission notice shall be included in
+ all copies or substantial portions of the Software.
+ .
+ THE SOFTWARE IS PROVIDED \"AS IS\", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR
+ IMPLIED, INCLUDING BUT NOT LIMITED TO THE WARRANTIES OF MERCHANTABILITY,
+ FITNESS FOR A PARTICULAR PURPOSE AND NONINFRINGEMENT. IN NO EVENT SHALL THE
+ ABOVE COPYRIGHT HOLDERS BE LIABLE FOR ANY CLAIM, DAMAGES OR OTHER LIABILITY,
+ WHETHER IN AN ACTION OF CONTRACT, TORT OR OTHERWISE, ARISING FROM, OUT OF OR
+ IN CONNECTION WITH THE SOFTWARE OR THE USE OR OTHER DEALINGS IN THE SOFTWARE.
+ .
+ Except as contained in this notice, the name(s) of the above copyright
+ holders shall not be used in advertising or otherwise to promote the sale,
+ use or other dealings in this Software without prior written authorization.
+")
+endif()
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/copyright CONTENT
 "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: dosgen
@@ -19,12 +89,73 @@ Files: *
 Copyright: ${holders}
 License: Expat
  ${license_terms}
-" @ONLY)
+${static_parts}" @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/copyright README.md DESTINATION ${doc_dir})
+
+# The packager, who is the package's maintainer: DOSGEN_PACKAGE_CONTACT, in the form
+# "Name <address>", given to the configuration or taken from the environment of the first
+# configuration that has it. Without it the package is made all the same, with a placeholder.
+set(DOSGEN_PACKAGE_CONTACT "" CACHE STRING
+  "The Debian package's maintainer, \"Name <address>\" (empty: the environment's DOSGEN_PACKAGE_CONTACT)")
+if(DOSGEN_PACKAGE_CONTACT STREQUAL "" AND NOT "$ENV{DOSGEN_PACKAGE_CONTACT}" STREQUAL "")
+  set_property(CACHE DOSGEN_PACKAGE_CONTACT PROPERTY VALUE "$ENV{DOSGEN_PACKAGE_CONTACT}")
+endif()
+set(contact "${DOSGEN_PACKAGE_CONTACT}")
+if(contact STREQUAL "")
+  set(contact "The dosgen authors <dosgen@localhost>")
+  message(STATUS "Debian package maintainer: a placeholder, ${contact}; "
+    "set DOSGEN_PACKAGE_CONTACT to the packager's \"Name <address>\"")
+elseif(NOT contact MATCHES "^[^<>@]*[^<>@ ] <[^<>@ ]+@[^<>@ ]+\\.[^<>@ ]+>$")
+  message(FATAL_ERROR "DOSGEN_PACKAGE_CONTACT is \"${contact}\", not the form \"Name <address>\"")
+else()
+  message(STATUS "Debian package maintainer: ${contact}")
+endif()
+
+# The changelog of the native package (version 1.0, without a Debian revision), compressed as
+# the system keeps it.
+set(changelog_date "Sun, 20 Dec 2026 12:00:00 +0000")
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/changelog CONTENT
+"dosgen (${PROJECT_VERSION}) unstable; urgency=medium
+
+  * The first release: pixsrc, pixrules, keyprobe, keytab, slopetab, barbtab
+    and stampgen with their manual pages and the overview dosgen(7), the CMake
+    package, the make fragment and the example application.
+
+ -- ${contact}  ${changelog_date}
+" @ONLY)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/changelog.gz
+  COMMAND ${DOSGEN_GZIP} -9n -c ${PROJECT_BINARY_DIR}/changelog > ${PROJECT_BINARY_DIR}/changelog.gz
+  DEPENDS ${PROJECT_BINARY_DIR}/changelog
+  VERBATIM)
+add_custom_target(package_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/changelog.gz)
+install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${doc_dir})
+
+# The example application, to copy and build (README.md, The example application); what a
+# build in its folder made stays out.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/example/ DESTINATION ${doc_dir}/examples
+  REGEX "/(show|SHOW\\.COM|version\\.c|keytab\\.c|slopetab\\.c|ahdtbl\\.c|[^/]*\\.inc|bitmap\\.mk|bitmap\\.dep|drawings\\.lst)$" EXCLUDE
+  REGEX "/bitmap/[^/]*\\.c$" EXCLUDE
+  PATTERN ".git*" EXCLUDE)
+
+# What lintian reports of the package and is so by design, each with the reason.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME dosgen)
+
+# The programs as Debian keeps them: besides stripped, without the compilers' notes (.comment).
+find_program(DOSGEN_OBJCOPY NAMES objcopy)
+if(DOSGEN_OBJCOPY AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  foreach(program IN LISTS DOSGEN_ALL_PROGRAMS)
+    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${DOSGEN_OBJCOPY}\" --remove-section=.comment
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
+    COMMAND_ERROR_IS_FATAL ANY)
+endif()")
+  endforeach()
+endif()
 
 set(CPACK_PACKAGE_NAME dosgen)
 set(CPACK_PACKAGE_VENDOR "The dosgen authors")
-set(CPACK_PACKAGE_CONTACT "The dosgen authors <dosgen@localhost>")
+set(CPACK_PACKAGE_CONTACT "${contact}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "build-time generators for a DOS graphics application")
@@ -54,6 +185,10 @@ if(DOSGEN_STATIC_RUNTIME)
 else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
+
+# Multi-Arch: foreign (a build tool, which serves a build for any architecture), a field CPack has
+# no variable for: added to the control file once the package is made.
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian_control.cmake)
 
 set(CPACK_ARCHIVE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME})
 include(CPack)

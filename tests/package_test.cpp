@@ -468,6 +468,7 @@ TEST(DebianPackage, InstallsTheKitIntoAScratchRoot)
     EXPECT_EQ(field("Package"), "dosgen\n");
     EXPECT_EQ(field("Version"), "1.0\n");
     EXPECT_EQ(field("Section"), "devel\n");
+    EXPECT_EQ(field("Multi-Arch"), "foreign\n");
     // Statically linked programs depend on nothing, not even an empty Depends; dynamically
     // linked ones on what dpkg-shlibdeps finds, the C library among it.
     const V control = kit::lines(run_in(d.path(), "/usr/bin/dpkg-deb", {"-f", deb.string()}).out);
@@ -490,7 +491,14 @@ TEST(DebianPackage, InstallsTheKitIntoAScratchRoot)
         if (line.front() != 'd')
             files.insert(line.substr(line.find("./") + 1));
     std::set<std::string> expected = {"/usr/share/doc/dosgen/copyright",
-                                      "/usr/share/doc/dosgen/README.md"};
+                                      "/usr/share/doc/dosgen/README.md",
+                                      "/usr/share/doc/dosgen/changelog.gz",
+                                      "/usr/share/lintian/overrides/dosgen"};
+    // The example as it is in the source tree, without what git alone needs.
+    for (const auto& e : fs::recursive_directory_iterator(source_dir / "example"))
+        if (e.is_regular_file() && e.path().filename().string().rfind(".git", 0) != 0)
+            expected.insert("/usr/share/doc/dosgen/examples/" +
+                            fs::relative(e.path(), source_dir / "example").string());
     for (const std::string& p : kit::all_programs) {
         expected.insert("/usr/bin/" + p);
         expected.insert("/usr/share/man/man1/" + p + ".1.gz");
@@ -519,6 +527,31 @@ TEST(DebianPackage, InstallsTheKitIntoAScratchRoot)
               std::string::npos)
         << copyright;
     EXPECT_NE(copyright.find("\n Permission is hereby granted, free of charge,"), std::string::npos);
+    // Static programs hold the run-time libraries: the file names their licences and how to
+    // rebuild the programs without them.
+    EXPECT_EQ(copyright.find("\nLicense: LGPL-2.1+\n") != std::string::npos, DOSGEN_STATIC);
+    EXPECT_EQ(copyright.find("cmake -DDOSGEN_STATIC_RUNTIME=OFF") != std::string::npos, DOSGEN_STATIC);
+
+    // The changelog of a native package: changelog.gz, gzip -9n, its entry for this version by
+    // the package's maintainer.
+    const fs::path changelog = root / "usr/share/doc/dosgen/changelog.gz";
+    EXPECT_EQ(kit::read_file(changelog).substr(4, 4), std::string(4, '\0'));
+    kit::write_file(d / "changelog", run_in(d.path(), "/bin/gzip", {"-dc", changelog.string()}).out);
+    auto entry = [&](const std::string& name) {
+        return run_in(d.path(), "/usr/bin/dpkg-parsechangelog",
+                      {"-l", (d / "changelog").string(), "-S", name}).out;
+    };
+    EXPECT_EQ(entry("Version"), "1.0\n");
+    EXPECT_EQ(entry("Maintainer"), field("Maintainer"));
+
+    // Every override of lintian's findings comes with its reason, the comment before it.
+    const V overrides = kit::lines(kit::read_file(root / "usr/share/lintian/overrides/dosgen"));
+    ASSERT_FALSE(overrides.empty());
+    for (std::size_t i = 0; i < overrides.size(); ++i)
+        if (overrides[i].rfind("#", 0) != 0) {
+            EXPECT_EQ(overrides[i].rfind("dosgen: ", 0), 0u) << overrides[i];
+            EXPECT_TRUE(i > 0 && overrides[i - 1].rfind("# ", 0) == 0) << overrides[i];
+        }
 
     // The CMake package is found there, and its programs build tests/consumer.
     fs::copy(source_dir / "tests/consumer", d / "src", fs::copy_options::recursive);
@@ -532,6 +565,54 @@ TEST(DebianPackage, InstallsTheKitIntoAScratchRoot)
                   (root / "usr/bin/pixsrc").string()),
               std::string::npos);
     EXPECT_EQ(run_in(d.path(), (d / "build/consumer").string(), {}).out, expected_by_hand());
+}
+
+// The maintainer of the package is the packager's, from DOSGEN_PACKAGE_CONTACT given to the
+// configuration, or else from its environment; without either, a placeholder, and configure says
+// so; a setting not of the form "Name <address>" stops it.
+TEST(DebianPackage, MaintainerFromTheSetting)
+{
+    struct setting {
+        std::string name;
+        V define;        // -D or -U for the configuration
+        std::string env; // DOSGEN_PACKAGE_CONTACT of its environment; "" for none
+        std::string maintainer; // "" when configure fails
+        std::string says;
+    };
+    const setting settings[] = {
+        {"none", {"-UDOSGEN_PACKAGE_CONTACT"}, "", "The dosgen authors <dosgen@localhost>",
+         "Debian package maintainer: a placeholder, The dosgen authors <dosgen@localhost>; set DOSGEN_PACKAGE_CONTACT"},
+        {"environment", {"-UDOSGEN_PACKAGE_CONTACT"}, "Ann Example <ann@example.org>",
+         "Ann Example <ann@example.org>", "Debian package maintainer: Ann Example <ann@example.org>"},
+        {"kept from the first", {}, "", "Ann Example <ann@example.org>",
+         "Debian package maintainer: Ann Example <ann@example.org>"},
+        {"given", {"-DDOSGEN_PACKAGE_CONTACT=Bo Packer <bo@pack.example.net>"}, "Ann Example <ann@example.org>",
+         "Bo Packer <bo@pack.example.net>", "Debian package maintainer: Bo Packer <bo@pack.example.net>"},
+        {"no address", {"-DDOSGEN_PACKAGE_CONTACT=Bo Packer"}, "", "",
+         "DOSGEN_PACKAGE_CONTACT is \"Bo Packer\", not the form \"Name <address>\""},
+    };
+    kit::temp_dir d;
+    for (const setting& s : settings) {
+        SCOPED_TRACE(s.name);
+        V args = {"-G", "Ninja", "-S", source_dir.string(), "-B", (d / "build").string(),
+                  "-DCMAKE_MAKE_PROGRAM=" DOSGEN_NINJA, "-DBUILD_TESTING=OFF"};
+        args.insert(args.end(), s.define.begin(), s.define.end());
+        const kit::outcome o =
+            run_in(d.path(), DOSGEN_CMAKE, args,
+                   {s.env.empty() ? "DOSGEN_PACKAGE_CONTACT" : "DOSGEN_PACKAGE_CONTACT=" + s.env});
+        const std::string said = std::regex_replace(o.out + o.err, std::regex(R"(\s+)"), " ");
+        EXPECT_NE(said.find(s.says), std::string::npos) << o.out << o.err;
+        if (s.maintainer.empty()) {
+            EXPECT_NE(o.status, 0);
+            continue;
+        }
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_NE(kit::read_file(d / "build/CPackConfig.cmake")
+                      .find("set(CPACK_PACKAGE_CONTACT \"" + s.maintainer + "\")"),
+                  std::string::npos);
+        EXPECT_NE(kit::read_file(d / "build/changelog").find("\n -- " + s.maintainer + "  "),
+                  std::string::npos);
+    }
 }
 
 // dosgen(7) is found by the manual's index, as a user looks for the kit: apropos dosgen and
