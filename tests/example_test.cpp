@@ -408,6 +408,94 @@ TEST(ManualPages, EveryProgramHasAPageThatLintsClean)
     }
 }
 
+// The make fragment in a makefile of another shape: the forms of the three kinds as it sets
+// them, the programs from DOSGEN_BIN or from PATH, the fragment included before or after the
+// makefile's first rule (which stays the default goal). Every file it makes is what the
+// programs write when run by hand, the build is then up to date, and DOSGEN_GENERATED names
+// everything it made.
+TEST(MakeFragment, MakesWhatTheProgramsWriteByHand)
+{
+    const std::string make = in_path("make");
+    ASSERT_FALSE(make.empty()) << "the make fragment needs GNU make";
+    struct makefile {
+        std::string name;
+        std::string text;       // before the rules of the test; @MK@ is the fragment
+        std::string sbm, bmp, csr; // the options pixsrc gets for each kind
+        std::string version;
+        bool on_path;           // the programs found on PATH
+    };
+    const makefile makefiles[] = {
+        {"forms set, after the first rule",
+         "all: app\nDOSGEN_BIN = " DOSGEN_BIN_DIR "/\nDOSGEN_SBM_FORM = -i -s\nDOSGEN_BMP_FORM = -i\n"
+         "DOSGEN_CSR_FORM =\nDOSGEN_MAJOR = 3\nDOSGEN_MINOR = 14\ninclude @MK@\n",
+         "-i -s", "-i", "", "3.14", false},
+        {"defaults, before any rule", "include @MK@\nall: app\n", "", "-s", "-i", "1.0", true},
+    };
+    for (const makefile& m : makefiles) {
+        SCOPED_TRACE(m.name);
+        kit::temp_dir d;
+        fs::create_directory(d / "bitmap");
+        for (const char* drawing : {"ARROW.SBM", "check.bmp", "hand.csr"})
+            fs::copy(source_dir / "example/bitmap" / drawing, d / "bitmap" / drawing);
+        std::string text = m.text;
+        text.replace(text.find("@MK@"), 4, (source_dir / "make/dosgen.mk").string());
+        text += "app: $(DOSGEN_BITMAP_C) $(DOSGEN_TABLES) version.c\n\ttouch $@\n"
+                "tidy:\n\trm -f app $(DOSGEN_GENERATED)\n";
+        kit::write_file(d / "Makefile", text);
+        const std::string path = std::string(m.on_path ? DOSGEN_BIN_DIR ":" : "") + "/usr/bin:/bin";
+        auto run_make = [&](const std::vector<std::string>& args) {
+            kit::command c = command(make, args, d.path());
+            c.env = {"PATH=" + path, "SOURCE_DATE_EPOCH=" + march_1991};
+            return kit::run(c);
+        };
+        const std::map<std::string, fs::path> before = [&] {
+            std::map<std::string, fs::path> files;
+            for (const auto& e : fs::recursive_directory_iterator(d.path()))
+                files[fs::relative(e.path(), d.path()).string()] = e.path();
+            return files;
+        }();
+
+        kit::outcome o = run_make({});
+        ASSERT_EQ(o.status, 0) << o.out << o.err;
+        EXPECT_TRUE(fs::exists(d / "app"));
+        const std::string pixsrc = m.on_path ? "pixsrc" : DOSGEN_BIN_DIR "/pixsrc";
+        EXPECT_NE(o.out.find("\n" + pixsrc + " " + (m.csr.empty() ? "" : m.csr + " ") + "'bitmap/hand.csr'\n"),
+                  std::string::npos) << o.out;
+
+        // The same files by hand, in a folder of their own.
+        kit::temp_dir h;
+        fs::copy(d / "bitmap", h / "bitmap");
+        const std::pair<std::string, std::string> forms[] = {
+            {"ARROW.SBM", m.sbm}, {"check.bmp", m.bmp}, {"hand.csr", m.csr}};
+        for (const auto& [drawing, options] : forms) {
+            std::vector<std::string> args;
+            std::istringstream words(options);
+            for (std::string w; words >> w;)
+                args.push_back(w);
+            args.push_back("bitmap/" + drawing);
+            ASSERT_EQ(kit::run(command(kit::program("pixsrc"), args, h.path())).status, 0);
+        }
+        for (const char* name : {"arrow", "check", "hand"})
+            EXPECT_EQ(kit::read_file(d / "bitmap" / (std::string(name) + ".c")),
+                      kit::read_file(h / "bitmap" / (std::string(name) + ".c")))
+                << name;
+        EXPECT_EQ(kit::read_file(d / "keytab.c"), kit::run(command(kit::program("keytab"), {}, h.path())).out);
+        EXPECT_EQ(kit::read_file(d / "slopetab.c"), kit::run(command(kit::program("slopetab"), {}, h.path())).out);
+        ASSERT_EQ(kit::run(command(kit::program("barbtab"), {}, h.path())).status, 0);
+        EXPECT_EQ(kit::read_file(d / "ahdtbl.c"), kit::read_file(h / "ahdtbl.c"));
+        EXPECT_EQ(kit::read_file(d / "version.c"),
+                  "char version[] = \"" + m.version + " (5 Mar 91, 14:07)\";");
+
+        EXPECT_EQ(run_make({"-q"}).status, 0);
+        o = run_make({"tidy"});
+        ASSERT_EQ(o.status, 0) << o.err;
+        std::map<std::string, fs::path> after;
+        for (const auto& e : fs::recursive_directory_iterator(d.path()))
+            after[fs::relative(e.path(), d.path()).string()] = e.path();
+        EXPECT_EQ(after, before);
+    }
+}
+
 // dosgen(7), the overview: it lints clean, renders without a warning, has the NAME line that the
 // manual's index takes (man dosgen, apropos dosgen), and points to the page of every program.
 TEST(ManualPages, TheOverviewRendersCleanAndNamesEveryProgram)

@@ -1,0 +1,127 @@
+# The rules that run the dosgen programs in a GNU make build. A makefile sets what it needs to
+# change and includes this file:
+#
+#   DOSGEN_BIN = /opt/dosgen/bin                  # where the programs are; empty: on PATH
+#   include /usr/share/dosgen/dosgen.mk
+#   app: app.c $(DOSGEN_BITMAP_C) $(DOSGEN_TABLES) version.c
+#   	$(CC) -o $@ app.c version.c               # app.c includes bitmap/hand.c, keytab.c, ...
+#   version.c: app.c Makefile                     # stamped anew when these change too
+#
+# It makes, in the folder make runs in:
+#
+#   bitmap.dep       pixrules' rules for the drawings in bitmap/, written anew whenever the set
+#                    of drawings changes (the set is kept in drawings.lst)
+#   bitmap/<name>.c  pixsrc's source of each drawing, in the form of its kind: DOSGEN_SBM_FORM
+#                    for standard bitmaps (.sbm), DOSGEN_BMP_FORM for custom bitmaps (.bmp),
+#                    DOSGEN_CSR_FORM for cursors (.csr); each is nothing (bytes), -i (16-bit
+#                    words), -s (shared) or -i -s. The list of them is DOSGEN_BITMAP_C.
+#   keytab.c, slopetab.c, ahdtbl.c
+#                    the key feature table, the slope tables and the arrowhead offsets, the
+#                    list of them DOSGEN_TABLES
+#   version.c        stampgen's version string, DOSGEN_MAJOR.DOSGEN_MINOR with the date and time
+#                    of the build (SOURCE_DATE_EPOCH in the environment fixes that moment),
+#                    stamped anew whenever a generated file, stampgen or one of the other
+#                    prerequisites the makefile gives it changes
+#   keys             (a goal, never made by itself) keyprobe at the terminal, which writes
+#                    key.h anew from keyname.def
+#
+# DOSGEN_GENERATED lists every file made here, for a clean rule. The goals in
+# DOSGEN_NO_RULES_GOALS (clean and keys) neither read nor make bitmap.dep.
+#
+# The programs write their outputs whole or not at all, but keytab and slopetab write to
+# standard output, which the shell creates first: .DELETE_ON_ERROR has make delete such a
+# target when the program fails, for the whole makefile.
+
+# The goal of the including makefile stays its own first target.
+dosgen_default_goal := $(.DEFAULT_GOAL)
+
+DOSGEN_BIN ?=
+dosgen_prefix := $(if $(DOSGEN_BIN),$(patsubst %/,%,$(DOSGEN_BIN))/)
+PIXSRC   ?= $(dosgen_prefix)pixsrc
+PIXRULES ?= $(dosgen_prefix)pixrules
+KEYPROBE ?= $(dosgen_prefix)keyprobe
+KEYTAB   ?= $(dosgen_prefix)keytab
+SLOPETAB ?= $(dosgen_prefix)slopetab
+BARBTAB  ?= $(dosgen_prefix)barbtab
+STAMPGEN ?= $(dosgen_prefix)stampgen
+
+DOSGEN_SBM_FORM ?=
+DOSGEN_BMP_FORM ?= -s
+DOSGEN_CSR_FORM ?= -i
+DOSGEN_MAJOR ?= 1
+DOSGEN_MINOR ?= 0
+DOSGEN_NO_RULES_GOALS ?= clean keys
+
+.DELETE_ON_ERROR:
+.PHONY: keys
+
+# A generated file depends on the program that writes it as well, when that is a file (a
+# program found on PATH is not looked at).
+dosgen_program = $(wildcard $(filter %/$(notdir $(1)),$(1)))
+
+# The drawings in bitmap/, of the three kinds, the extension in any case as pixrules finds them.
+DOSGEN_DRAWINGS := $(sort $(wildcard bitmap/*.[sS][bB][mM] bitmap/*.[bB][mM][pP] \
+                                     bitmap/*.[cC][sS][rR]))
+
+# bitmap.dep is written anew when the set of drawings changes. Time stamps cannot tell that (a
+# drawing copied in may be older than bitmap.dep; a removed one leaves nothing behind), so the
+# set is kept in drawings.lst, which is rewritten only when it differs.
+dosgen_rules_goals := $(if $(MAKECMDGOALS),$(filter-out $(DOSGEN_NO_RULES_GOALS),$(MAKECMDGOALS)),all)
+ifneq ($(dosgen_rules_goals),)
+ifeq ($(wildcard drawings.lst),)
+$(file >drawings.lst,$(DOSGEN_DRAWINGS))
+else ifneq ($(DOSGEN_DRAWINGS),$(file <drawings.lst))
+$(file >drawings.lst,$(DOSGEN_DRAWINGS))
+endif
+endif
+
+# pixrules refuses a drawing whose name make would read as more than a name ($, :, #, %, a
+# blank, ...): make then stops here, before a rule of bitmap.dep could be read.
+bitmap.dep: drawings.lst $(call dosgen_program,$(PIXRULES))
+	$(PIXRULES)
+
+# bitmap.dep names each generated file and its drawing without their folder (arrow.c: arrow.sbm);
+# both lie in bitmap/. This make runs one level up, so its rules are read with the folder put
+# in front of both names.
+bitmap.mk: bitmap.dep
+	sed -e 's|^\([^#][^:]*\): |bitmap/\1: bitmap/|' bitmap.dep > $@
+
+ifneq ($(dosgen_rules_goals),)
+include bitmap.mk
+endif
+
+# One generated bitmap source for each rule of bitmap.dep, written by pixsrc in the form of the
+# drawing's kind (its extension in any case), each option followed by a blank.
+DOSGEN_BITMAP_C := $(addprefix bitmap/,$(filter %.c,$(file <bitmap.dep)))
+dosgen_lower = $(subst B,b,$(subst C,c,$(subst M,m,$(subst P,p,$(subst R,r,$(subst S,s,$(1)))))))
+dosgen_kind = $(patsubst .sbm,SBM,$(patsubst .bmp,BMP,$(patsubst .csr,CSR,$(call dosgen_lower,$(suffix $(1))))))
+dosgen_drawing = $(firstword $(filter-out $(call dosgen_program,$(PIXSRC)),$^))
+dosgen_form = $(foreach option,$(DOSGEN_$(call dosgen_kind,$(dosgen_drawing))_FORM),$(option) )
+
+$(DOSGEN_BITMAP_C): bitmap/%.c: $(call dosgen_program,$(PIXSRC))
+	$(PIXSRC) $(dosgen_form)'$(dosgen_drawing)'
+
+DOSGEN_TABLES := keytab.c slopetab.c ahdtbl.c
+
+keytab.c: $(call dosgen_program,$(KEYTAB))
+	$(KEYTAB) > $@
+
+slopetab.c: $(call dosgen_program,$(SLOPETAB))
+	$(SLOPETAB) > $@
+
+ahdtbl.c: $(call dosgen_program,$(BARBTAB))
+	$(BARBTAB)
+
+version.c: $(DOSGEN_BITMAP_C) $(DOSGEN_TABLES) $(call dosgen_program,$(STAMPGEN))
+	$(STAMPGEN) $(DOSGEN_MAJOR) $(DOSGEN_MINOR)
+
+# keyprobe is interactive, so it runs only when asked for, on a terminal. It replaces key.h only
+# after the whole dialogue: when it fails (no terminal, for one) or is broken off, the previous
+# key.h stays as it was.
+keys:
+	$(KEYPROBE)
+
+DOSGEN_GENERATED = drawings.lst bitmap.dep bitmap.mk $(wildcard bitmap/*.c) $(DOSGEN_TABLES) \
+                   version.c
+
+.DEFAULT_GOAL := $(dosgen_default_goal)
