@@ -3,6 +3,11 @@
 # show prints.
 find_program(DOSGEN_MAKE NAMES gmake make)
 
+# The make fragment beside the programs, as an installed kit has it (<prefix>/bin and
+# <prefix>/share/dosgen/dosgen.mk): a makefile given KIT=build/bin finds it there.
+configure_file(${PROJECT_SOURCE_DIR}/make/dosgen.mk ${PROJECT_BINARY_DIR}/share/dosgen/dosgen.mk
+  COPYONLY)
+
 set(example_source ${PROJECT_SOURCE_DIR}/example)
 set(example_dir ${PROJECT_BINARY_DIR}/example/run)
 add_custom_target(example

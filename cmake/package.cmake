@@ -137,9 +137,12 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/example/ DESTINATION ${doc_dir}/examples
   REGEX "/bitmap/[^/]*\\.c$" EXCLUDE
   PATTERN ".git*" EXCLUDE)
 
-# What lintian reports of the package and is so by design, each with the reason.
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME dosgen)
+# What lintian reports of the package and is so by design, each with the reason: the static
+# programs.
+if(DOSGEN_STATIC_RUNTIME)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME dosgen)
+endif()
 
 # The programs as Debian keeps them: besides stripped, without the compilers' notes (.comment).
 find_program(DOSGEN_OBJCOPY NAMES objcopy)
