@@ -492,8 +492,9 @@ TEST(DebianPackage, InstallsTheKitIntoAScratchRoot)
             files.insert(line.substr(line.find("./") + 1));
     std::set<std::string> expected = {"/usr/share/doc/dosgen/copyright",
                                       "/usr/share/doc/dosgen/README.md",
-                                      "/usr/share/doc/dosgen/changelog.gz",
-                                      "/usr/share/lintian/overrides/dosgen"};
+                                      "/usr/share/doc/dosgen/changelog.gz"};
+    if (DOSGEN_STATIC)
+        expected.insert("/usr/share/lintian/overrides/dosgen");
     // The example as it is in the source tree, without what git alone needs.
     for (const auto& e : fs::recursive_directory_iterator(source_dir / "example"))
         if (e.is_regular_file() && e.path().filename().string().rfind(".git", 0) != 0)
@@ -504,6 +505,7 @@ TEST(DebianPackage, InstallsTheKitIntoAScratchRoot)
         expected.insert("/usr/share/man/man1/" + p + ".1.gz");
     }
     expected.insert("/usr/share/man/man7/dosgen.7.gz");
+    expected.insert("/usr/share/dosgen/dosgen.mk");
     for (const std::string f : {"dosgenConfig.cmake", "dosgenConfigVersion.cmake",
                                 "dosgenFunctions.cmake", "dosgenTargets.cmake", "dos-bcc.cmake",
                                 "dosgenTargets-" DOSGEN_CONFIG ".cmake"})
@@ -544,14 +546,17 @@ TEST(DebianPackage, InstallsTheKitIntoAScratchRoot)
     EXPECT_EQ(entry("Version"), "1.0\n");
     EXPECT_EQ(entry("Maintainer"), field("Maintainer"));
 
-    // Every override of lintian's findings comes with its reason, the comment before it.
-    const V overrides = kit::lines(kit::read_file(root / "usr/share/lintian/overrides/dosgen"));
-    ASSERT_FALSE(overrides.empty());
-    for (std::size_t i = 0; i < overrides.size(); ++i)
-        if (overrides[i].rfind("#", 0) != 0) {
-            EXPECT_EQ(overrides[i].rfind("dosgen: ", 0), 0u) << overrides[i];
-            EXPECT_TRUE(i > 0 && overrides[i - 1].rfind("# ", 0) == 0) << overrides[i];
-        }
+    // Every override of lintian's findings (of the static programs) comes with its reason, the
+    // comment before it.
+    if (DOSGEN_STATIC) {
+        const V overrides = kit::lines(kit::read_file(root / "usr/share/lintian/overrides/dosgen"));
+        ASSERT_FALSE(overrides.empty());
+        for (std::size_t i = 0; i < overrides.size(); ++i)
+            if (overrides[i].rfind("#", 0) != 0) {
+                EXPECT_EQ(overrides[i].rfind("dosgen: ", 0), 0u) << overrides[i];
+                EXPECT_TRUE(i > 0 && overrides[i - 1].rfind("# ", 0) == 0) << overrides[i];
+            }
+    }
 
     // The CMake package is found there, and its programs build tests/consumer.
     fs::copy(source_dir / "tests/consumer", d / "src", fs::copy_options::recursive);
