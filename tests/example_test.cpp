@@ -411,8 +411,8 @@ TEST(ManualPages, EveryProgramHasAPageThatLintsClean)
 // The make fragment in a makefile of another shape: the forms of the three kinds as it sets
 // them, the programs from DOSGEN_BIN or from PATH, the fragment included before or after the
 // makefile's first rule (which stays the default goal). Every file it makes is what the
-// programs write when run by hand, the build is then up to date, and DOSGEN_GENERATED names
-// everything it made.
+// programs write when run by hand, the build is then up to date, DOSGEN_GENERATED names
+// everything it made, and the goal keys runs keyprobe alone.
 TEST(MakeFragment, MakesWhatTheProgramsWriteByHand)
 {
     const std::string make = in_path("make");
@@ -493,6 +493,18 @@ TEST(MakeFragment, MakesWhatTheProgramsWriteByHand)
         for (const auto& e : fs::recursive_directory_iterator(d.path()))
             after[fs::relative(e.path(), d.path()).string()] = e.path();
         EXPECT_EQ(after, before);
+
+        // make keys runs keyprobe alone, which without a terminal fails and writes nothing; the
+        // bitmap rules are neither read nor made for it.
+        kit::write_file(d / "keyname.def", "K_ESC\n");
+        kit::command c = command(make, {"keys"}, d.path());
+        c.env = {"PATH=" + path};
+        c.new_session = true;
+        o = kit::run(c);
+        EXPECT_NE(o.status, 0);
+        EXPECT_NE(o.err.find("keyprobe: couldn't open the terminal\n"), std::string::npos) << o.err;
+        EXPECT_FALSE(fs::exists(d / "drawings.lst"));
+        EXPECT_FALSE(fs::exists(d / "key.h"));
     }
 }
 
