@@ -426,7 +426,7 @@ TEST(MakeFragment, MakesWhatTheProgramsWriteByHand)
     };
     const makefile makefiles[] = {
         {"forms set, after the first rule",
-         "all: app\nDOSGEN_BIN = " DOSGEN_BIN_DIR "/\nDOSGEN_SBM_FORM = -i -s\nDOSGEN_BMP_FORM = -i\n"
+         "all: app\nDOSGEN_BIN = " + kit::programs_for_builds() + "/\nDOSGEN_SBM_FORM = -i -s\nDOSGEN_BMP_FORM = -i\n"
          "DOSGEN_CSR_FORM =\nDOSGEN_MAJOR = 3\nDOSGEN_MINOR = 14\ninclude @MK@\n",
          "-i -s", "-i", "", "3.14", false},
         {"defaults, before any rule", "include @MK@\nall: app\n", "", "-s", "-i", "1.0", true},
@@ -442,11 +442,9 @@ TEST(MakeFragment, MakesWhatTheProgramsWriteByHand)
         text += "app: $(DOSGEN_BITMAP_C) $(DOSGEN_TABLES) version.c\n\ttouch $@\n"
                 "tidy:\n\trm -f app $(DOSGEN_GENERATED)\n";
         kit::write_file(d / "Makefile", text);
-        const std::string path = std::string(m.on_path ? DOSGEN_BIN_DIR ":" : "") + "/usr/bin:/bin";
+        const std::string path = (m.on_path ? kit::programs_for_builds() + ":" : "") + "/usr/bin:/bin";
         auto run_make = [&](const std::vector<std::string>& args) {
-            kit::command c = command(make, args, d.path());
-            c.env = {"PATH=" + path, "SOURCE_DATE_EPOCH=" + march_1991};
-            return kit::run(c);
+            return kit::run(kit::in(d.path(), make, args, {"PATH=" + path, "SOURCE_DATE_EPOCH=" + march_1991}));
         };
         const std::map<std::string, fs::path> before = [&] {
             std::map<std::string, fs::path> files;
@@ -458,7 +456,7 @@ TEST(MakeFragment, MakesWhatTheProgramsWriteByHand)
         kit::outcome o = run_make({});
         ASSERT_EQ(o.status, 0) << o.out << o.err;
         EXPECT_TRUE(fs::exists(d / "app"));
-        const std::string pixsrc = m.on_path ? "pixsrc" : DOSGEN_BIN_DIR "/pixsrc";
+        const std::string pixsrc = m.on_path ? "pixsrc" : kit::programs_for_builds() + "/pixsrc";
         EXPECT_NE(o.out.find("\n" + pixsrc + " " + (m.csr.empty() ? "" : m.csr + " ") + "'bitmap/hand.csr'\n"),
                   std::string::npos) << o.out;
 
@@ -473,15 +471,15 @@ TEST(MakeFragment, MakesWhatTheProgramsWriteByHand)
             for (std::string w; words >> w;)
                 args.push_back(w);
             args.push_back("bitmap/" + drawing);
-            ASSERT_EQ(kit::run(command(kit::program("pixsrc"), args, h.path())).status, 0);
+            ASSERT_EQ(kit::run(kit::in(h.path(), "pixsrc", args)).status, 0);
         }
         for (const char* name : {"arrow", "check", "hand"})
             EXPECT_EQ(kit::read_file(d / "bitmap" / (std::string(name) + ".c")),
                       kit::read_file(h / "bitmap" / (std::string(name) + ".c")))
                 << name;
-        EXPECT_EQ(kit::read_file(d / "keytab.c"), kit::run(command(kit::program("keytab"), {}, h.path())).out);
-        EXPECT_EQ(kit::read_file(d / "slopetab.c"), kit::run(command(kit::program("slopetab"), {}, h.path())).out);
-        ASSERT_EQ(kit::run(command(kit::program("barbtab"), {}, h.path())).status, 0);
+        EXPECT_EQ(kit::read_file(d / "keytab.c"), kit::run(kit::in(h.path(), "keytab")).out);
+        EXPECT_EQ(kit::read_file(d / "slopetab.c"), kit::run(kit::in(h.path(), "slopetab")).out);
+        ASSERT_EQ(kit::run(kit::in(h.path(), "barbtab")).status, 0);
         EXPECT_EQ(kit::read_file(d / "ahdtbl.c"), kit::read_file(h / "ahdtbl.c"));
         EXPECT_EQ(kit::read_file(d / "version.c"),
                   "char version[] = \"" + m.version + " (5 Mar 91, 14:07)\";");
@@ -497,8 +495,7 @@ TEST(MakeFragment, MakesWhatTheProgramsWriteByHand)
         // make keys runs keyprobe alone, which without a terminal fails and writes nothing; the
         // bitmap rules are neither read nor made for it.
         kit::write_file(d / "keyname.def", "K_ESC\n");
-        kit::command c = command(make, {"keys"}, d.path());
-        c.env = {"PATH=" + path};
+        kit::command c = kit::in(d.path(), make, {"keys"}, {"PATH=" + path});
         c.new_session = true;
         o = kit::run(c);
         EXPECT_NE(o.status, 0);
@@ -522,19 +519,18 @@ TEST(ManualPages, TheOverviewRendersCleanAndNamesEveryProgram)
     const std::string groff = in_path("groff"), man = in_path("man"), lexgrog = in_path("lexgrog");
     if (groff.empty() || man.empty() || lexgrog.empty())
         GTEST_SKIP() << "needs groff and man-db (man, lexgrog)";
-    kit::outcome o = kit::run(command(groff, {"-ww", "-man", "-z", page.string()}, {}));
+    kit::outcome o = kit::run(kit::in({}, groff, {"-ww", "-man", "-z", page.string()}));
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
 
     kit::temp_dir home;
-    kit::command c = command(man, {"-l", page.string()}, home.path());
-    c.env = {"HOME=" + home.path().string(), "MANWIDTH=80", "LC_ALL=C.UTF-8"};
-    o = kit::run(c);
+    o = kit::run(kit::in(home.path(), man, {"-l", page.string()},
+                         {"HOME=" + home.path().string(), "MANWIDTH=80", "LC_ALL=C.UTF-8"}));
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
     EXPECT_NE(o.out.find("USING IT FROM MAKE"), std::string::npos) << o.out;
 
-    o = kit::run(command(lexgrog, {page.string()}, home.path()));
+    o = kit::run(kit::in(home.path(), lexgrog, {page.string()}));
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out.substr(0, o.out.find(" - ")), page.string() + ": \"dosgen") << o.out;
 }
