@@ -572,6 +572,43 @@ TEST(DebianPackage, InstallsTheKitIntoAScratchRoot)
     EXPECT_EQ(run_in(d.path(), (d / "build/consumer").string(), {}).out, expected_by_hand());
 }
 
+// The example shipped in the documentation builds as it is with the installed kit alone: with
+// make, the installed fragment and the programs on PATH, and with CMake and the installed CMake
+// package; both show the same.
+TEST(DebianPackage, TheShippedExampleBuildsWithTheInstalledKit)
+{
+    const fs::path root = package().root;
+    ASSERT_FALSE(root.empty());
+    const fs::path examples = root / "usr/share/doc/dosgen/examples";
+    kit::temp_dir d;
+    fs::copy(examples, d / "make", fs::copy_options::recursive);
+    fs::copy(examples, d / "cmake", fs::copy_options::recursive);
+
+    const V env = {epoch, "PATH=" + (root / "usr/bin").string() + ":/usr/bin:/bin"};
+    kit::outcome o = run_in(d / "make", "/usr/bin/make",
+                            {"DOSGEN_MK=" + (root / "usr/share/dosgen/dosgen.mk").string(), "CC=" DOSGEN_CC},
+                            env);
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+    EXPECT_NE(o.out.find("\npixsrc -i 'bitmap/hand.csr'\n"), std::string::npos) << o.out;
+    EXPECT_EQ(run_in(d / "make", "/usr/bin/make",
+                     {"-q", "DOSGEN_MK=" + (root / "usr/share/dosgen/dosgen.mk").string(), "CC=" DOSGEN_CC},
+                     env).status,
+              0);
+
+    o = cmake(d.path(), {"-G", "Ninja", "-S", (d / "cmake").string(), "-B", (d / "show-build").string(),
+                         "-DCMAKE_MAKE_PROGRAM=" DOSGEN_NINJA,
+                         "-DCMAKE_PREFIX_PATH=" + (root / "usr").string()});
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+    o = ninja(d / "show-build");
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+
+    const kit::outcome by_make = run_in(d.path(), (d / "make/show").string(), {});
+    const kit::outcome by_cmake = run_in(d.path(), (d / "show-build/show").string(), {});
+    EXPECT_EQ(by_make.status, 0);
+    EXPECT_GT(kit::lines(by_make.out).size(), 100u);
+    EXPECT_EQ(by_make.out, by_cmake.out);
+}
+
 // The maintainer of the package is the packager's, from DOSGEN_PACKAGE_CONTACT given to the
 // configuration, or else from its environment; without either, a placeholder, and configure says
 // so; a setting not of the form "Name <address>" stops it.
