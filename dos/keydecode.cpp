@@ -109,6 +109,14 @@ constexpr lettered_key ss3_letter_keys[] = {
     {'x', key::kp_8, 0}, {'y', key::kp_9, 0},
 };
 
+// The keypad's forms in keypad-transmit mode on terminals that send them only with Num Lock off:
+// its editing keys. Keypad 5 (ESC O u) is then no key that the standard read returns.
+constexpr lettered_key ss3_keypad_editing_keys[] = {
+    {'p', key::insert, 0}, {'q', key::end, 0}, {'r', key::down, 0}, {'s', key::page_down, 0},
+    {'t', key::left, 0}, {'v', key::right, 0}, {'w', key::home, 0}, {'x', key::up, 0},
+    {'y', key::page_up, 0}, {'n', key::del, 0},
+};
+
 // The kitty keyboard protocol's numbers for the keypad keys. Keypad Enter and /, and the
 // keypad's cursor and editing keys, return the same code as their gray twins.
 constexpr numbered_key keypad_keys[] = {
@@ -354,7 +362,7 @@ scan scan_csi(std::string_view in, bool timed_out)
 }
 
 // ESC O ...: a single shift 3 sequence, optionally with the modifier before the final letter.
-scan scan_ss3(std::string_view in, bool timed_out)
+scan scan_ss3(std::string_view in, bool timed_out, key_forms forms)
 {
     const std::size_t n = in.size();
     const scan alt_shift_o = keystroke(key::o, mod_alt | mod_shift, 2);
@@ -370,7 +378,14 @@ scan scan_ss3(std::string_view in, bool timed_out)
         return i == 2 ? alt_shift_o : junk(i);
     const std::size_t used = i + 1;
     const parameters p = parse_parameters(in.substr(2, i - 2));
-    const auto* l = find_final(ss3_letter_keys, final);
+    const lettered_key* l = nullptr;
+    if (forms.keypad_editing) {
+        if (final == 'u')
+            return junk(used);
+        l = find_final(ss3_keypad_editing_keys, final);
+    }
+    if (!l)
+        l = find_final(ss3_letter_keys, final);
     if (!l || p.is_private)
         return junk(used);
     bool release = false;
@@ -436,7 +451,7 @@ scan scan_escape(std::string_view in, bool timed_out, const context& cx)
     if (in[1] == '[')
         return scan_csi(in, timed_out);
     if (in[1] == 'O')
-        return scan_ss3(in, timed_out);
+        return scan_ss3(in, timed_out, cx.forms);
     scan s;
     if (in[1] == 'P' && scan_version_answer(in, timed_out, s))
         return s;
@@ -483,6 +498,20 @@ scan scan_key(std::string_view in, bool timed_out, const context& cx)
 }
 
 } // namespace
+
+bool of_family(std::string_view term, std::string_view family)
+{
+    return term.starts_with(family) && (term.size() == family.size() || term[family.size()] == '-');
+}
+
+terminal_family family_of(std::string_view term)
+{
+    terminal_family f;
+    f.forms.st = of_family(term, "st");
+    f.forms.keypad_editing = f.forms.st || of_family(term, "mlterm");
+    f.keypad_transmit = !of_family(term, "rxvt");
+    return f;
+}
 
 decoded decode_key(std::string_view input, bool timed_out,
                    std::span<const key_string> terminal_keys, key_forms forms)

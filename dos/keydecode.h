@@ -43,7 +43,26 @@ struct key_forms {
     // The terminal is st, which outside keypad-transmit mode sends editing keys in forms of its
     // own (ESC [ P is Delete there, F1 elsewhere).
     bool st = false;
+    // In keypad-transmit mode the keypad's ESC O p to y and ESC O n are its editing keys, as
+    // with Num Lock off (ESC O w is Home), not its digits: the terminal sends the digits
+    // themselves with Num Lock on (mlterm, st). Elsewhere they are the digits and the period.
+    bool keypad_editing = false;
 };
+
+// What TERM tells of a terminal's keys: the forms the decoder must know, and whether the
+// terminal is put into keypad-transmit mode (smkx) where its description has that mode.
+struct terminal_family {
+    key_forms forms;
+    // rxvt in keypad-transmit mode sends the same for a keypad key with Ctrl as without it;
+    // outside that mode every keypad key has a form of its own.
+    bool keypad_transmit = true;
+};
+
+// TERM names the family: it is the family's name, or that name, a dash and more ("st-256color"
+// is of the family "st").
+bool of_family(std::string_view term, std::string_view family);
+
+terminal_family family_of(std::string_view term);
 
 // Decodes the keystroke at the front of input, the bytes received from the terminal and not yet
 // decoded. timed_out tells that the wait for further bytes ran out, so an incomplete sequence is

@@ -304,6 +304,57 @@ TEST(KeyDecode, KeypadKeys)
     });
 }
 
+// The keypad as each family sends it in the mode it is put into (keypad-transmit, but for rxvt),
+// with Num Lock off and then on, as measured with X key presses: the same key, the same code.
+TEST(KeyDecode, KeypadOfEachTerminalFamily)
+{
+    const struct {
+        const char* term;
+        bool keypad_transmit;
+        std::vector<key_case> keys;
+    } families[] = {
+        {"xterm-256color", true, {
+            {"\x1bOH", 0x4700}, {"\x1bOA", 0x4800}, {"\x1b[5~", 0x4900}, {"\x1bOD", 0x4b00},
+            {"\x1bOF", 0x4f00}, {"\x1b[6~", 0x5100}, {"\x1b[2~", 0x5200}, {"\x1b[3~", 0x5300},
+            {"\x1b[1;5H", 0x7700}, {"\x1bOM", 0x1c0d}, {"\x1bOj", 0x372a}, {"\x1bOo", 0x352f},
+            {"7", 0x0837}, {".", 0x342e},
+            // the VT100 forms of the digits, where a terminal sends them with Num Lock on
+            {"\x1bOw", 0x4737}, {"\x1bOn", 0x532e},
+        }},
+        {"rxvt-unicode-256color", false, {
+            {"\x1b[7~", 0x4700}, {"\x1b[A", 0x4800}, {"\x1b[8~", 0x4f00}, {"\x1b[6~", 0x5100},
+            {"\x1b[2~", 0x5200}, {"\x1b[3~", 0x5300}, {"\x1b[7^", 0x7700}, {"\x1b[6^", 0x7600},
+            {"\x1b[3$", 0x5300}, // Shift with Num Lock on: the editing key
+            {"\x1bOw", 0x4737},  // Shift with Num Lock off: the digit
+            {"7", 0x0837}, {"3", 0x0433},
+        }},
+        {"st-256color", true, {
+            {"\x1b[1~", 0x4700}, {"\x1bOx", 0x4800}, {"\x1bOt", 0x4b00}, {"\x1bOv", 0x4d00},
+            {"\x1bOr", 0x5000}, {"\x1b[4~", 0x4f00}, {"\x1b[6~", 0x5100}, {"\x1b[2~", 0x5200},
+            {"\x1b[3~", 0x5300}, {"\x1b[3;5~", 0}, {"\x1b[E", 0},
+            {"8", 0x0938}, {".", 0x342e},
+        }},
+        {"mlterm", true, {
+            {"\x1bOw", 0x4700}, {"\x1bOx", 0x4800}, {"\x1bOy", 0x4900}, {"\x1bOt", 0x4b00},
+            {"\x1bOv", 0x4d00}, {"\x1bOq", 0x4f00}, {"\x1bOr", 0x5000}, {"\x1bOs", 0x5100},
+            {"\x1bOp", 0x5200}, {"\x1bOn", 0x5300}, {"\x1bOu", 0},
+            {"\x1bO0;5w", 0x7700}, {"\x1bO0;5s", 0x7600}, {"\x1bO0;5v", 0x7400},
+            {"\x1bOo", 0x352f}, {"\x1bOj", 0x372a}, {"\x1bOm", 0x4a2d}, {"\x1bOk", 0x4e2b},
+            {"7", 0x0837}, {"0", 0x0b30}, {".", 0x342e},
+        }},
+    };
+    for (const auto& f : families) {
+        SCOPED_TRACE(f.term);
+        const dos::terminal_family family = dos::family_of(f.term);
+        EXPECT_EQ(family.keypad_transmit, f.keypad_transmit);
+        expect_keys(f.keys, {}, family.forms);
+    }
+    EXPECT_TRUE(dos::family_of("st").forms.st);
+    EXPECT_FALSE(dos::family_of("stterm-256color").forms.st);
+    EXPECT_FALSE(dos::family_of("rxvt").keypad_transmit);
+    EXPECT_TRUE(dos::family_of("rxvtx").keypad_transmit);
+}
+
 // st outside keypad-transmit mode: its own editing key forms, which mean other keys, or none,
 // elsewhere.
 TEST(KeyDecode, StFormsOnlyOnSt)

@@ -5,7 +5,7 @@
 //   has not run out, and so works through any stream to its end;
 // - a decision, once made, stands: more bytes arriving behind it, or the wait running out, do
 //   not change it;
-// - all of this with st's own forms and BS as Ctrl+Backspace as well;
+// - all of this with st's own forms, the keypad's editing forms and BS as Ctrl+Backspace as well;
 // - the reader of terminal answers takes at least one and at most all of the bytes for an
 //   answer, none otherwise, and waits for more only while the wait has not run out.
 //
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The whole stream, keystroke by keystroke, first as it arrives at once and the wait for
     // more never running out, then with the wait run out: every step takes bytes.
-    for (const dos::key_forms forms : {dos::key_forms{}, dos::key_forms{true, true}})
+    for (const dos::key_forms forms : {dos::key_forms{}, dos::key_forms{true, true, true}})
         for (bool timed_out : {false, true}) {
             std::string_view rest = stream;
             while (!rest.empty()) {
