@@ -3,10 +3,7 @@
 #include "keydecode.h"
 #include "tty.h"
 
-#include <cerrno>
-#include <poll.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace dos {
@@ -51,49 +48,31 @@ const std::vector<key_string>& terminal_keys()
     return keys;
 }
 
-std::string pending; // received from the terminal, not yet decoded
-
-// Appends what the terminal sends next to pending, waiting at most timeout_ms (-1: as long as
-// it takes). False when nothing came in that time.
-bool receive(int timeout_ms)
-{
-    pollfd p{terminal_fd(), POLLIN, 0};
-    for (;;) {
-        const int ready = ::poll(&p, 1, timeout_ms);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready == 0)
-            return false;
-        if (ready > 0) {
-            char chunk[256];
-            const ssize_t n = ::read(p.fd, chunk, sizeof chunk);
-            if (n > 0) {
-                pending.append(chunk, static_cast<std::size_t>(n));
-                return true;
-            }
-            if (n < 0 && (errno == EINTR || errno == EAGAIN))
-                continue;
-        }
-        terminal_lost();
-    }
-}
-
 } // namespace
 
 std::uint16_t read_key()
 {
     const std::vector<key_string>& keys = terminal_keys();
-    const key_forms forms = terminal_key_forms();
-    pending.insert(0, terminal_typed_ahead());
+    terminal_ask();
+    std::string& pending = terminal_input();
     for (;;) {
         if (pending.empty())
-            receive(-1);
-        decoded d = decode_key(pending, false, keys, forms);
-        while (d.status == decode_status::need_more)
-            d = decode_key(pending, !receive(sequence_wait_ms), keys, forms);
-        pending.erase(0, d.used);
-        if (d.status == decode_status::code)
-            return d.code;
+            terminal_receive(-1);
+        bool timed_out = false;
+        for (;;) {
+            if (terminal_take_answer(timed_out))
+                break;
+            // The forms may change with an answer that came late.
+            const decoded d = decode_key(pending, timed_out, keys, terminal_key_forms());
+            if (d.status == decode_status::need_more) {
+                timed_out = !terminal_receive(sequence_wait_ms);
+                continue;
+            }
+            pending.erase(0, d.used);
+            if (d.status == decode_status::code)
+                return d.code;
+            break;
+        }
     }
 }
 

@@ -27,7 +27,8 @@ termios found_settings;          // as the terminal was when it was opened
 volatile std::sig_atomic_t given_back = 1;
 std::string undo;                // what gives the terminal back the modes that were changed
 key_forms forms;                 // how the terminal sends its keys
-std::string typed_ahead;         // keys that came in among the answers
+std::string input;               // received from the terminal, not yet used
+bool may_ask = false;            // the terminal is known to parse every control sequence
 
 // What to ask a terminal that may give more precise key reports, and its answers: secondary
 // device attributes, XTVERSION, the kitty protocol's flags, the state of modes 1036 and 1039,
@@ -35,9 +36,13 @@ std::string typed_ahead;         // keys that came in among the answers
 // answer is in, no other is still to come.
 constexpr char queries[] = "\x1b[>c\x1b[>0q\x1b[?u\x1b[?1036$p\x1b[?1039$p\x1b[c";
 
-// How long the answers may take all together: long enough for a terminal at the end of a
-// network connection, short enough not to be noticed when none comes.
+// How long the first key waits for the answers: short enough not to be noticed when none
+// comes. Answers that come later still count, as soon as they arrive.
 constexpr std::chrono::milliseconds answer_wait{200};
+// How long after the queries the program, about to end, still waits for the final answer, so
+// that no answer is left for the next program to read: enough for a network connection with a
+// round trip of 300 ms and a terminal that is slow to answer.
+constexpr std::chrono::milliseconds answer_bound{1000};
 
 // The kitty protocol's disambiguate flag, pushed and popped again.
 constexpr std::string_view kitty_on = "\x1b[>1u", kitty_off = "\x1b[<u";
@@ -89,12 +94,6 @@ extern "C" int collect(int c)
     return c;
 }
 
-// TERM names the family: it is the family's name, or that name and a dash and more.
-bool of_family(std::string_view term, std::string_view family)
-{
-    return term.starts_with(family) && (term.size() == family.size() || term[family.size()] == '-');
-}
-
 template <std::size_t N>
 bool of_families(std::string_view term, const std::string_view (&families)[N])
 {
@@ -114,7 +113,13 @@ struct answers {
     long mode_1036 = -1, mode_1039 = -1; // DECRQM: the state, -1 when not answered
 };
 
-void take(const terminal_answer& a, answers& got)
+using clock_type = std::chrono::steady_clock;
+
+answers got;                     // what the terminal answered so far
+bool asked = false;              // the queries were sent
+clock_type::time_point asked_at; // when
+
+void take(const terminal_answer& a)
 {
     switch (a.kind) {
     case answer_kind::primary:
@@ -142,15 +147,12 @@ void take(const terminal_answer& a, answers& got)
     }
 }
 
-// Sends the queries and reads the answers until the one to primary device attributes is in or
-// the wait is over. Whatever else comes is kept, in order, as keys typed ahead.
-answers ask()
+// Reads from the terminal until the final answer (primary device attributes) is in or the
+// deadline has passed, beginning with what is already in input. Answers are taken; whatever
+// else comes is kept in input, in order: keys typed ahead.
+void collect_answers(clock_type::time_point deadline)
 {
-    using clock = std::chrono::steady_clock;
-    terminal_write(queries);
-    const auto deadline = clock::now() + answer_wait;
-    answers got;
-    std::string in;
+    std::string in = std::exchange(input, {});
     bool timed_out = false;
     while (!got.primary) {
         while (!in.empty() && !got.primary) {
@@ -158,19 +160,19 @@ answers ask()
             if (a.kind == answer_kind::need_more)
                 break;
             if (a.kind == answer_kind::none) {
-                typed_ahead += in[0];
+                input += in[0];
                 in.erase(0, 1);
                 continue;
             }
-            take(a, got);
+            take(a);
             in.erase(0, a.used);
         }
         if (got.primary || timed_out)
             break;
         const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now()).count();
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - clock_type::now()).count();
         pollfd p{tty, POLLIN, 0};
-        const int ready = left > 0 ? ::poll(&p, 1, static_cast<int>(left)) : 0;
+        const int ready = ::poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
         if (ready < 0 && errno == EINTR)
             continue;
         char chunk[256];
@@ -180,8 +182,7 @@ answers ask()
         else if (!(n < 0 && (errno == EINTR || errno == EAGAIN)))
             timed_out = true; // the wait is over, or the terminal gone: the keyboard sees to that
     }
-    typed_ahead += in;
-    return got;
+    input += in;
 }
 
 // Mode requests, and what undoes them, in the order that undoes them.
@@ -196,25 +197,33 @@ struct requests {
 };
 
 // Only a terminal known to parse every control sequence is asked anything: one whose
-// description has the XT flag, or a family known to answer the queries.
+// description has the XT flag, a family known to answer the queries, or tmux, whatever TERM it
+// gives (its TMUX variable tells).
 bool may_be_asked(std::string_view term)
 {
     if (term.empty() || of_families(term, plain_families))
         return false;
+    const char* in_tmux = std::getenv("TMUX");
     return (described && tigetflag(const_cast<char*>("XT")) > 0) ||
-           of_families(term, query_families);
+           of_families(term, query_families) || (in_tmux && *in_tmux);
 }
 
 // The requests for precise key reports that the answers show the terminal to understand.
-requests key_report_requests(const answers& got)
+requests key_report_requests()
 {
     requests r;
     const bool xterm = got.version.starts_with("XTerm(") ||
                        (got.version.empty() && got.secondary && got.type == 41);
     const bool mlterm = got.version.starts_with("mlterm") ||
                         (got.version.empty() && got.secondary && got.type == 24);
+    // tmux passes keys on with their modifiers (modifyOtherKeys' forms) where its option
+    // extended-keys allows it, and takes the request for itself, never to the terminal outside.
+    const bool tmux = got.version.starts_with("tmux ") ||
+                      (got.version.empty() && got.secondary && got.type == 84);
     if (got.key_flags) {
         r.add(kitty_on, kitty_off);
+    } else if (tmux) {
+        r.add(other_keys_on, other_keys_off);
     } else if (xterm || mlterm) {
         r.add(other_keys_on, other_keys_off);
         // Ctrl+H now comes as a sequence of its own, so BS is what Ctrl+Backspace sends where
@@ -235,24 +244,30 @@ requests key_report_requests(const answers& got)
     return r;
 }
 
-// The mode requests for the terminal that TERM names: kept in undo, which gives them back, and
-// returned to be written.
-std::string mode_requests(std::string_view term)
+// Keeps what undoes the requests in undo, which gives them back, and writes them.
+void request(const requests& r)
 {
-    requests r;
-    if (may_be_asked(term))
-        r = key_report_requests(ask());
-    const std::string smkx = terminal_capability("smkx");
-    if (!smkx.empty())
-        r.add(smkx, terminal_capability("rmkx"));
-    forms.st = of_family(term, "st");
-
     // The signal handler reads undo: it changes only while they are held off.
     {
         ending_signals_held hold;
-        undo = r.off;
+        undo.insert(0, r.off);
     }
-    return r.on;
+    terminal_write(r.on);
+}
+
+// The final answer is in: the precise key reports that the answers show the terminal to have.
+void answered()
+{
+    request(key_report_requests());
+}
+
+// About to end: the final answer of the queries, when it has not come yet, is waited for (up to
+// answer_bound after the queries) and taken, so that it does not reach the program that reads
+// the terminal next.
+extern "C" void wait_for_final_answer()
+{
+    if (asked && !got.primary && tty >= 0 && !given_back)
+        collect_answers(asked_at + answer_bound);
 }
 
 } // namespace
@@ -275,6 +290,8 @@ bool open_terminal()
     described = setupterm(nullptr, fd, &status) == 0;
     at_ending_signal(give_back);
     std::atexit(at_exit);
+    // Run before at_exit, as the handlers registered later are.
+    std::atexit(wait_for_final_answer);
 
     settings.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     settings.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
@@ -282,19 +299,75 @@ bool open_terminal()
     settings.c_cc[VTIME] = 0;
     given_back = 0;
     tcsetattr(fd, TCSANOW, &settings);
-    const char* term = std::getenv("TERM");
-    terminal_write(mode_requests(term ? term : ""));
+    const char* term_variable = std::getenv("TERM");
+    const std::string_view term = term_variable ? term_variable : "";
+    const terminal_family family = family_of(term);
+    forms = family.forms;
+    may_ask = may_be_asked(term);
+    requests r;
+    const std::string smkx = terminal_capability("smkx");
+    if (family.keypad_transmit && !smkx.empty())
+        r.add(smkx, terminal_capability("rmkx"));
+    request(r);
     return true;
+}
+
+void terminal_ask()
+{
+    if (!may_ask || asked || tty < 0)
+        return;
+    terminal_write(queries);
+    asked = true;
+    asked_at = clock_type::now();
+    collect_answers(asked_at + answer_wait);
+    if (got.primary)
+        answered();
+}
+
+bool terminal_take_answer(bool timed_out)
+{
+    const terminal_answer a = read_answer(input, timed_out);
+    if (a.kind == answer_kind::none || a.kind == answer_kind::need_more)
+        return false;
+    const bool final_answer = a.kind == answer_kind::primary && !got.primary;
+    take(a);
+    input.erase(0, a.used);
+    if (final_answer && asked)
+        answered();
+    return true;
+}
+
+std::string& terminal_input()
+{
+    return input;
+}
+
+bool terminal_receive(int timeout_ms)
+{
+    pollfd p{tty, POLLIN, 0};
+    for (;;) {
+        const int ready = ::poll(&p, 1, timeout_ms);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0)
+            return false;
+        if (ready > 0) {
+            char chunk[256];
+            const ssize_t n = ::read(tty, chunk, sizeof chunk);
+            if (n > 0) {
+                input.append(chunk, static_cast<std::size_t>(n));
+                return true;
+            }
+            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+        }
+        terminal_lost();
+    }
 }
 
 key_forms terminal_key_forms()
 {
     return forms;
-}
-
-std::string terminal_typed_ahead()
-{
-    return std::exchange(typed_ahead, {});
 }
 
 int terminal_fd()
