@@ -52,15 +52,18 @@ const char worked_example[] =
 
 const char header_of_keyprobe[] = "#define ctrl(C)\t((C)-'A'+1)";
 
-// What keyprobe asks an xterm-compatible terminal before the dialogue, and what xterm itself
+// What keyprobe asks an xterm-compatible terminal before the first key, and what xterm itself
 // (patch 379, in its default settings) answers.
 const std::string queries = "\x1b[>c\x1b[>0q\x1b[?u\x1b[?1036$p\x1b[?1039$p\x1b[c";
 const std::string xterm_answers = "\x1b[>41;379;0c\x1bP>|XTerm(379)\x1b\\\x1b[?1036;2$y"
                                   "\x1b[?1039;2$y\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
-// xterm's modes for precise key reports, as keyprobe sets them and gives them back; and
-// keypad-transmit mode from xterm's description.
-const std::string xterm_modes_on = "\x1b[>4;2m\x1b[?1036h\x1b[?1h\x1b=";
-const std::string xterm_modes_off = "\x1b[?1l\x1b>\x1b[?1036l\x1b[>4m";
+// Keypad-transmit mode from the description of xterm (and most others), set before the screen
+// is cleared and given back last.
+const std::string keypad_on = "\x1b[?1h\x1b=", keypad_off = "\x1b[?1l\x1b>";
+// xterm's modes for precise key reports, as keyprobe sets them once the answers are in, and
+// gives them back.
+const std::string xterm_modes_on = "\x1b[>4;2m\x1b[?1036h";
+const std::string xterm_modes_off = "\x1b[?1036l\x1b[>4m";
 
 // The settings a program changes when it reads single keys, compared field by field.
 std::string settings_difference(const termios& a, const termios& b)
@@ -99,21 +102,38 @@ protected:
     kit::temp_dir dir;
     const std::string self = kit::program("keyprobe");
 
-    kit::command under(const std::string& term) const
+    // Not in tmux, unless env says so.
+    kit::command under(const std::string& term, std::vector<std::string> env = {}) const
     {
         kit::command c = kit::in(dir.path(), "keyprobe");
-        c.env = {term.empty() ? "TERM" : "TERM=" + term};
+        c.env = {term.empty() ? "TERM" : "TERM=" + term, "TMUX"};
+        c.env.insert(c.env.end(), env.begin(), env.end());
         return c;
     }
 
-    // Answers each prompt, in order, with its key.
-    static void answer(kit::pty_session& s, const std::vector<pressed>& keys)
+    // Answers each prompt, in order, with its key; the first prompt already seen where
+    // first_seen.
+    static void answer(kit::pty_session& s, const std::vector<pressed>& keys,
+                       bool first_seen = false)
     {
         for (const auto& k : keys) {
-            ASSERT_TRUE(s.wait_for("Type " + k.name + blanks)) << "no prompt for " << k.name
-                                                                << "; the screen has: " << kit::printable(s.screen());
+            if (!first_seen) {
+                ASSERT_TRUE(s.wait_for("Type " + k.name + blanks))
+                    << "no prompt for " << k.name
+                    << "; the screen has: " << kit::printable(s.screen());
+            }
+            first_seen = false;
             s.type(k.bytes);
         }
+    }
+
+    // Waits for the first prompt and the queries after it, and answers them.
+    static void answer_queries(kit::pty_session& s, const std::string& first_name,
+                               const std::string& answers)
+    {
+        ASSERT_TRUE(s.wait_for("Type " + first_name + blanks)) << kit::printable(s.screen());
+        ASSERT_TRUE(s.wait_for(queries)) << kit::printable(s.screen());
+        s.type(answers);
     }
 
     // Runs keyprobe on a terminal of the kind term for keys, one name per line of keyname.def.
@@ -150,10 +170,9 @@ TEST_F(KeyProbe, WorkedExampleToTheByte)
     kit::command c = under("xterm");
     c.argv = std::vector<std::string>{"C:\\TOOLS\\KEYPROBE.EXE"};
     kit::pty_session s(c);
-    ASSERT_TRUE(s.wait_for(queries));
-    s.type(xterm_answers);
+    answer_queries(s, "K_ESC", xterm_answers);
     answer(s, {{"K_ESC", "\x1b"}, {"K_BACKSPACE", "\x7f"}, {"K_CTRL_PAGE_DOWN", "\x1b[6;5~"},
-               {"K_F1", "\x1bOP"}});
+               {"K_F1", "\x1bOP"}}, true);
     const kit::outcome o = s.wait();
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
@@ -161,70 +180,90 @@ TEST_F(KeyProbe, WorkedExampleToTheByte)
     EXPECT_EQ(read_file(dir / "key.h"), worked_example);
     EXPECT_EQ(settings_difference(s.settings_before(), s.settings()), "");
 
-    // The screen: the queries, precise key reports asked for, cleared once, each prompt at
-    // column 1, row 1 over the one before, no key echoed, the modes given back at the end.
+    // The screen: keypad-transmit mode, cleared once, the first prompt, the queries and the
+    // precise key reports asked for, each prompt at column 1, row 1 over the one before, no key
+    // echoed, the modes given back at the end.
     const std::string home = "\x1b[1;1H";
-    EXPECT_EQ(s.screen(), queries + xterm_modes_on + "\x1b[H\x1b[2J" + home + "Type K_ESC" +
-                              blanks + home + "Type K_BACKSPACE" + blanks + home +
+    EXPECT_EQ(s.screen(), keypad_on + "\x1b[H\x1b[2J" + home + "Type K_ESC" + blanks + queries +
+                              xterm_modes_on + home + "Type K_BACKSPACE" + blanks + home +
                               "Type K_CTRL_PAGE_DOWN" + blanks + home + "Type K_F1" + blanks +
-                              xterm_modes_off);
+                              xterm_modes_off + keypad_off);
 }
 
 // Which terminal gets which requests, from TERM, its description and its answers; each given
 // back at the end, and when the dialogue is ended by SIGTERM. Answers are no keys.
 TEST_F(KeyProbe, ModeRequestsFollowTheTerminal)
 {
+    const std::string tmux_answers = "\x1b[>84;0;0c\x1bP>|tmux 3.3a\x1b\\\x1b[?1;2c";
     const struct {
         std::string what;
-        std::string term;    // empty: TERM unset
-        std::string answers; // empty: not asked
-        std::string on, off; // before the screen is cleared, after the last prompt
+        std::string term;             // empty: TERM unset
+        std::vector<std::string> env; // besides TERM
+        bool asked;
+        std::string answers;
+        std::string keypad_on, keypad_off; // before the screen is cleared, last at the end
+        std::string on, off; // after the answers, before the second prompt; after it
     } cases[] = {
-        {"xterm", "xterm-256color", xterm_answers, xterm_modes_on, xterm_modes_off},
-        {"xterm with metaSendsEscape set", "xterm-256color",
+        {"xterm", "xterm-256color", {}, true, xterm_answers, keypad_on, keypad_off,
+         xterm_modes_on, xterm_modes_off},
+        {"xterm with metaSendsEscape set", "xterm-256color", {}, true,
          "\x1b[>41;379;0c\x1bP>|XTerm(379)\x1b\\\x1b[?1036;1$y\x1b[?1039;2$y\x1b[?64;1c",
-         "\x1b[>4;2m\x1b[?1h\x1b=", "\x1b[?1l\x1b>\x1b[>4m"},
-        {"xterm without DECRQM", "xterm", "\x1b[>41;330;0c\x1b[?63;1;2c", xterm_modes_on,
-         xterm_modes_off},
-        {"a terminal knowing only mode 1039", "xterm-256color",
-         "\x1b[>1;10;0c\x1b[?1036;0$y\x1b[?1039;2$y\x1b[?62c", "\x1b[?1039h\x1b[?1h\x1b=",
-         "\x1b[?1l\x1b>\x1b[?1039l"},
-        {"VTE", "xterm-256color", "\x1b[>65;6800;1c\x1b[?1036;0$y\x1b[?1039;0$y\x1b[?65;1;9c",
-         "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
-        {"kitty", "xterm-kitty",
+         keypad_on, keypad_off, "\x1b[>4;2m", "\x1b[>4m"},
+        {"xterm without DECRQM", "xterm", {}, true, "\x1b[>41;330;0c\x1b[?63;1;2c", keypad_on,
+         keypad_off, xterm_modes_on, xterm_modes_off},
+        {"a terminal knowing only mode 1039", "xterm-256color", {}, true,
+         "\x1b[>1;10;0c\x1b[?1036;0$y\x1b[?1039;2$y\x1b[?62c", keypad_on, keypad_off,
+         "\x1b[?1039h", "\x1b[?1039l"},
+        {"VTE", "xterm-256color", {}, true,
+         "\x1b[>65;6800;1c\x1b[?1036;0$y\x1b[?1039;0$y\x1b[?65;1;9c", keypad_on, keypad_off,
+         "", ""},
+        {"kitty", "xterm-kitty", {}, true,
          "\x1b[>1;4000;29c\x1bP>|kitty(0.26.5)\x1b\\\x1b[?0u\x1b[?1036;0$y\x1b[?1039;0$y"
          "\x1b[?62;c",
-         "\x1b[>1u\x1b[?1h", "\x1b[?1l\x1b[<u"},
-        {"mlterm", "mlterm", "\x1b[>24;279;0c\x1b[?63;1;2;3;4;7;29c", xterm_modes_on,
-         xterm_modes_off},
-        {"the Linux console", "linux", "", "", ""},
-        {"vt100", "vt100", "", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
-        {"dumb", "dumb", "", "", ""},
-        {"TERM unset", "", "", "", ""},
-        {"an unknown TERM", "no-such-terminal", "", "", ""},
+         "\x1b[?1h", "\x1b[?1l", "\x1b[>1u", "\x1b[<u"},
+        {"mlterm", "mlterm", {}, true, "\x1b[>24;279;0c\x1b[?63;1;2;3;4;7;29c", keypad_on,
+         keypad_off, xterm_modes_on, xterm_modes_off},
+        {"st", "st-256color", {}, true, "\x1b[?6c", keypad_on, keypad_off, "", ""},
+        // rxvt reads its keypad best outside keypad-transmit mode
+        {"rxvt-unicode", "rxvt-unicode-256color", {}, false, "", "", "", "", ""},
+        {"tmux", "tmux-256color", {}, true, tmux_answers, keypad_on, keypad_off, "\x1b[>4;2m",
+         "\x1b[>4m"},
+        {"tmux with TERM=screen", "screen", {"TMUX=/tmp/tmux-0/default,1,0"}, true,
+         tmux_answers, keypad_on, keypad_off, "\x1b[>4;2m", "\x1b[>4m"},
+        {"screen", "screen", {}, false, "", keypad_on, keypad_off, "", ""},
+        {"the Linux console", "linux", {}, false, "", "", "", "", ""},
+        {"vt100", "vt100", {}, false, "", keypad_on, keypad_off, "", ""},
+        {"dumb", "dumb", {}, false, "", "", "", "", ""},
+        {"TERM unset", "", {}, false, "", "", "", "", ""},
+        {"an unknown TERM", "no-such-terminal", {}, false, "", "", "", "", ""},
     };
     for (const auto& c : cases) {
         for (const bool ended_by_signal : {false, true}) {
             SCOPED_TRACE(c.what + (ended_by_signal ? ", ended by SIGTERM" : ""));
             write_file(dir / "keyname.def", "K_A\nK_B\n");
-            kit::pty_session s(under(c.term));
-            if (!c.answers.empty()) {
-                ASSERT_TRUE(s.wait_for(queries)) << kit::printable(s.screen());
-                s.type(c.answers);
-            }
-            ASSERT_TRUE(s.wait_for("Type K_A" + blanks)) << kit::printable(s.screen());
-            const std::string before_prompt = s.screen().substr(0, s.screen().find("Type K_A"));
-            EXPECT_TRUE(before_prompt.starts_with((c.answers.empty() ? "" : queries) + c.on))
-                << kit::printable(before_prompt);
+            kit::pty_session s(under(c.term, c.env));
+            if (c.asked)
+                answer_queries(s, "K_A", c.answers);
+            else
+                ASSERT_TRUE(s.wait_for("Type K_A" + blanks)) << kit::printable(s.screen());
             s.type("a");
-            ASSERT_TRUE(s.wait_for("Type K_B" + blanks));
+            ASSERT_TRUE(s.wait_for("Type K_B" + blanks)) << kit::printable(s.screen());
             if (ended_by_signal)
                 s.signal(SIGTERM);
             else
                 s.type("b");
             const kit::outcome o = s.wait();
             EXPECT_EQ(o.status, ended_by_signal ? 128 + SIGTERM : 0);
-            EXPECT_TRUE(s.screen().ends_with("Type K_B" + blanks + c.off)) << kit::printable(s.screen());
+            const std::string& screen = s.screen();
+            const std::size_t first = screen.find("Type K_A"), second = screen.find("Type K_B");
+            ASSERT_LT(first, second) << kit::printable(screen);
+            EXPECT_TRUE(screen.starts_with(c.keypad_on)) << kit::printable(screen);
+            const std::string between = screen.substr(first, second - first);
+            EXPECT_TRUE(between.starts_with("Type K_A" + blanks + (c.asked ? queries : "") + c.on))
+                << kit::printable(between);
+            EXPECT_EQ(screen.find("\x1b[c") != std::string::npos, c.asked);
+            EXPECT_TRUE(screen.ends_with("Type K_B" + blanks + c.off + c.keypad_off))
+                << kit::printable(screen);
             EXPECT_EQ(settings_difference(s.settings_before(), s.settings()), "");
             if (!ended_by_signal) {
                 EXPECT_EQ(defines(), (std::vector<std::string>{"#define K_A\t\t\t0x61",
@@ -249,48 +288,76 @@ TEST_F(KeyProbe, BackspaceAndCtrlBackspace)
         SCOPED_TRACE(c.what);
         write_file(dir / "keyname.def", "K_BS\nK_DEL\n");
         kit::pty_session s(under("xterm-256color"));
-        ASSERT_TRUE(s.wait_for(queries));
-        s.type(c.answers);
-        answer(s, {{"K_BS", "\x08"}, {"K_DEL", "\x7f"}});
+        answer_queries(s, "K_BS", c.answers);
+        answer(s, {{"K_BS", "\x08"}, {"K_DEL", "\x7f"}}, true);
         EXPECT_EQ(s.wait().status, 0);
         EXPECT_EQ(defines(), (std::vector<std::string>{"#define K_BS\t\t\t" + c.bs,
                                                         "#define K_DEL\t\t\t" + c.del}));
     }
 }
 
-// A terminal that answers nothing costs the short wait and no more; one that answers only the
-// last query, primary device attributes, costs none of it. Answers that come late, and keys
-// typed among the answers, are taken for what they are.
+// A terminal that answers nothing costs the first key the short wait and no more; one that
+// answers only the last query, primary device attributes, costs none of it. Answers that come
+// late, and keys typed among the answers, are taken for what they are, and late answers set
+// the modes for the keys after them.
 TEST_F(KeyProbe, QueriesCostNoMoreThanTheShortWait)
 {
     using clock = std::chrono::steady_clock;
     const auto elapsed_ms = [](clock::time_point since) {
         return std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - since).count();
     };
-    write_file(dir / "keyname.def", "K_A\nK_B\n");
     {
+        write_file(dir / "keyname.def", "K_A\nK_B\nK_C\n");
         kit::pty_session s(under("xterm-256color"));
-        ASSERT_TRUE(s.wait_for(queries));
+        answer_queries(s, "K_A", "a"); // the key at once, no answer
         const auto asked = clock::now();
-        ASSERT_TRUE(s.wait_for("Type K_A" + blanks));
-        EXPECT_LT(elapsed_ms(asked), 1000);
-        s.type(xterm_answers + "a"); // the answers after the wait, then the key
         ASSERT_TRUE(s.wait_for("Type K_B" + blanks));
-        s.type("\x1b[?1036;2$yb");
+        EXPECT_LT(elapsed_ms(asked), 1000);
+        s.type(xterm_answers + "b"); // the answers after the wait, then the key
+        ASSERT_TRUE(s.wait_for(xterm_modes_on + "\x1b[1;1HType K_C" + blanks))
+            << kit::printable(s.screen());
+        s.type("\x08"); // Ctrl+Backspace, now that modifyOtherKeys is on
         EXPECT_EQ(s.wait().status, 0);
         EXPECT_EQ(defines(), (std::vector<std::string>{"#define K_A\t\t\t0x61",
-                                                        "#define K_B\t\t\t0x62"}));
+                                                        "#define K_B\t\t\t0x62",
+                                                        "#define K_C\t\t\t0x7f"}));
     }
     {
+        write_file(dir / "keyname.def", "K_A\nK_B\n");
         kit::pty_session s(under("xterm-256color"));
-        ASSERT_TRUE(s.wait_for(queries));
+        // a key typed ahead, the one answer, another key
+        answer_queries(s, "K_A", "x\x1b[?62;22c" "y");
         const auto asked = clock::now();
-        s.type("x\x1b[?62;22c" "y"); // a key typed ahead, the one answer, another key
-        ASSERT_TRUE(s.wait_for("Type K_A" + blanks));
+        ASSERT_TRUE(s.wait_for("Type K_B" + blanks));
         EXPECT_LT(elapsed_ms(asked), 150);
         EXPECT_EQ(s.wait().status, 0);
         EXPECT_EQ(defines(), (std::vector<std::string>{"#define K_A\t\t\t0x78",
                                                         "#define K_B\t\t\t0x79"}));
+    }
+}
+
+// The dialogue over before the final answer has come: keyprobe waits for it, a bounded time,
+// and takes it, so that the shell does not read it.
+TEST_F(KeyProbe, FinalAnswerAwaitedBeforeTheEnd)
+{
+    using clock = std::chrono::steady_clock;
+    write_file(dir / "keyname.def", "K_A\n");
+    {
+        kit::pty_session s(under("xterm-256color"));
+        answer_queries(s, "K_A", "a");
+        EXPECT_FALSE(s.wait_for(keypad_off, std::chrono::milliseconds(300)))
+            << "ended without the answers: " << kit::printable(s.screen());
+        s.type(xterm_answers);
+        EXPECT_EQ(s.wait(std::chrono::seconds(5)).status, 0);
+        EXPECT_EQ(defines(), std::vector<std::string>{"#define K_A\t\t\t0x61"});
+    }
+    {
+        // no answer at all: the wait has its bound
+        kit::pty_session s(under("xterm-256color"));
+        answer_queries(s, "K_A", "a");
+        const auto asked = clock::now();
+        EXPECT_EQ(s.wait(std::chrono::seconds(5)).status, 0);
+        EXPECT_GT(clock::now() - asked, std::chrono::milliseconds(500));
     }
 }
 
@@ -350,9 +417,18 @@ TEST_F(KeyProbe, KeysAsTerminalsSendThem)
         // st outside keypad-transmit mode, and its keypad in it
         {"st-256color",
          {{"DEL", "\x1b[P"}, {"INS", "\x1b[4h"}, {"C_END", "\x1b[J"}, {"S_DEL", "\x1b[2K"},
-          {"DEL_KT", "\x1b[3~"}, {"KP_8", "\x1bOx"}, {"KP_STAR", "\x1bOj"},
-          {"KP_ENT", "\x1bOM"}},
-         {"0x5300", "0x5200", "0x7500", "0x5300", "0x5300", "0x38", "0x2a", "0x0d"}},
+          {"DEL_KT", "\x1b[3~"}, {"KP_UP", "\x1bOx"}, {"KP_STAR", "\x1bOj"},
+          {"KP_ENT", "\x1bOM"}, {"KP_8", "8"}},
+         {"0x5300", "0x5200", "0x7500", "0x5300", "0x5300", "0x4800", "0x2a", "0x0d", "0x38"}},
+        // mlterm's keypad in keypad-transmit mode: Num Lock off, with Ctrl, and Num Lock on
+        {"mlterm",
+         {{"KP_HOME", "\x1bOw"}, {"KP_DEL", "\x1bOn"}, {"KP_C_PD", "\x1bO0;5s"},
+          {"KP_7", "7"}},
+         {"0x4700", "0x5300", "0x7600", "0x37"}},
+        // rxvt's keypad outside keypad-transmit mode: Shift with Num Lock off is the digit
+        {"rxvt-unicode-256color",
+         {{"KP_HOME", "\x1b[7~"}, {"KP_C_HM", "\x1b[7^"}, {"KP_S_7", "\x1bOw"}, {"KP_7", "7"}},
+         {"0x4700", "0x7700", "0x37", "0x37"}},
         {"xterm", {{"F1_XT", "\x1b[P"}}, {"0x3b00"}},
     };
     for (const auto& t : terminals) {
@@ -436,8 +512,8 @@ TEST_F(KeyProbe, EmptyNameListReadsNoKey)
     EXPECT_EQ(got[3], header_of_keyprobe);
     EXPECT_EQ(got[4], "#else");
     EXPECT_EQ(got[46], "#endif");
-    // asked, not answered: keypad-transmit mode alone; cleared, no prompt
-    EXPECT_EQ(s.screen(), queries + "\x1b[?1h\x1b=\x1b[H\x1b[2J\x1b[?1l\x1b>");
+    // keypad-transmit mode alone, cleared, no prompt, nothing asked: no key to ask for
+    EXPECT_EQ(s.screen(), keypad_on + "\x1b[H\x1b[2J" + keypad_off);
 }
 
 // Ended from outside in the middle of the dialogue: the terminal is given back as it was, and
@@ -449,9 +525,8 @@ TEST_F(KeyProbe, TerminalAndKeyHeaderGivenBackWhenEndedBySignal)
         write_file(dir / "keyname.def", "K_A\nK_B\nK_C\n");
         write_file(dir / "key.h", "captured before\n");
         kit::pty_session s(under("xterm"));
-        ASSERT_TRUE(s.wait_for(queries));
-        s.type(xterm_answers);
-        answer(s, {{"K_A", "a"}});
+        answer_queries(s, "K_A", xterm_answers);
+        answer(s, {{"K_A", "a"}}, true);
         ASSERT_TRUE(s.wait_for("Type K_B"));
         expect_key_mode(s.settings());
         EXPECT_NE(settings_difference(s.settings_before(), s.settings()), "");
@@ -459,7 +534,7 @@ TEST_F(KeyProbe, TerminalAndKeyHeaderGivenBackWhenEndedBySignal)
         const kit::outcome o = s.wait();
         EXPECT_EQ(o.status, 128 + sig);
         EXPECT_EQ(settings_difference(s.settings_before(), s.settings()), "");
-        EXPECT_TRUE(s.screen().ends_with(xterm_modes_off)); // the modes given back
+        EXPECT_TRUE(s.screen().ends_with(xterm_modes_off + keypad_off)); // the modes given back
         EXPECT_EQ(read_file(dir / "key.h"), "captured before\n");
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
     }
@@ -504,6 +579,7 @@ TEST_F(KeyProbe, NameListMissing)
     EXPECT_EQ(o.err, self + ": couldn't open keyname.def\n");
     EXPECT_EQ(read_file(dir / "key.h"), "old contents\n"); // the key.h captured before
     EXPECT_EQ(s.screen().find("\x1b[H\x1b[2J"), std::string::npos);
+    EXPECT_EQ(s.screen().find(queries), std::string::npos); // no key to ask for
     EXPECT_EQ(settings_difference(s.settings_before(), s.settings()), "");
 }
 
@@ -515,6 +591,7 @@ TEST_F(KeyProbe, NameListReadError)
     EXPECT_EQ(o.status, 3);
     EXPECT_EQ(o.err, self + ": couldn't read keyname.def\n");
     EXPECT_FALSE(fs::exists(dir / "key.h")); // none before, none made
+    EXPECT_EQ(s.screen().find(queries), std::string::npos);
     EXPECT_EQ(settings_difference(s.settings_before(), s.settings()), "");
 }
 
