@@ -27,6 +27,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <string_view>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -46,9 +47,9 @@ struct chunk {
 class delayed_line {
 public:
     explicit delayed_line(std::chrono::milliseconds delay) : delay_(delay) {}
-    void send(const char* p, std::size_t n)
+    void send(std::string_view bytes)
     {
-        queue_.push_back({clock_type::now() + delay_, {p, n}});
+        queue_.push_back({clock_type::now() + delay_, std::string(bytes)});
     }
     // The bytes whose time has come, taken out of the line.
     std::string arrived()
@@ -148,7 +149,7 @@ int main(int argc, char* argv[])
         char c = 0;
         while (::read(0, &c, 1) < 0 && errno == EINTR) {
         }
-        to_program.send(&c, 1);
+        to_program.send(std::string_view(&c, 1));
     }
 
     const pid_t child = ::fork();
@@ -194,7 +195,7 @@ int main(int argc, char* argv[])
             }
         }
         if (status >= 0 && !asked && clock_type::now() >= ended + 1s) {
-            to_user.send("\x1b[?1036$p\x1b[?1$p\x1b[?66$p\x1b[?4m\x1b[c", 36);
+            to_user.send("\x1b[?1036$p\x1b[?1$p\x1b[?66$p\x1b[?4m\x1b[c");
             asked = true;
         }
         if (asked && modes.find('c') != std::string::npos)
@@ -211,11 +212,11 @@ int main(int argc, char* argv[])
 
         const std::string from_user = read_now(0);
         if (!from_user.empty())
-            to_program.send(from_user.data(), from_user.size());
+            to_program.send(from_user);
         const std::string from_program = read_now(master);
         if (!from_program.empty()) {
             write_all(written, from_program);
-            to_user.send(from_program.data(), from_program.size());
+            to_user.send(from_program);
         }
         const std::string delivered = to_user.arrived();
         write_all(1, delivered);
