@@ -457,7 +457,11 @@ TEST(KeyProbeOverASlowLink, NoAnswerReachesTheShell)
         terminal_session term(dir, xterm, 150, c.ahead);
         for (const auto& k : c.keys) {
             const std::string prompt = "Type " + std::string(k.name) + std::string(13, ' ');
-            ASSERT_TRUE(c.ahead || term.wait_shown(prompt))
+            // The first key once the queries after its prompt have reached xterm too (the last
+            // of them is primary device attributes), as a person types it.
+            const bool first = &k == &c.keys.front();
+            ASSERT_TRUE(c.ahead ||
+                        (term.wait_shown(prompt) && (!first || term.wait_shown("\x1b[c"))))
                 << "no prompt for " << k.name << "; keyprobe wrote "
             << kit::printable(term.relay_file("written")) << "; xterm and the tools said: "
             << term.tools();
