@@ -288,7 +288,7 @@ public:
     // typed_ahead: keyprobe starts once the first key has been typed (type()).
     terminal_session(const kit::temp_dir& dir, const terminal_program& t, int delay_ms,
                      bool typed_ahead = false)
-        : dir_(dir), relay_(dir / "relay")
+        : relay_(dir / "relay")
     {
         std::filesystem::create_directory(relay_);
         display_ = start_display(running_, dir);
@@ -356,7 +356,6 @@ public:
     std::string tools() const { return kit::read_file(tools_); }
 
 private:
-    const kit::temp_dir& dir_;
     std::filesystem::path relay_;
     processes running_;
     std::string display_, tools_;
