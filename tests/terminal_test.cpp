@@ -280,7 +280,6 @@ bool wait_in_file(const std::filesystem::path& file, const std::string& text, st
     return false;
 }
 
-
 // keyprobe in a terminal on a display of its own, behind tty_relay, in folder dir; the relay's
 // files in dir/relay.
 class terminal_session {
