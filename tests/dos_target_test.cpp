@@ -12,18 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <poll.h>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -36,18 +28,8 @@ const fs::path source_dir = fs::path(DOSGEN_SOURCE_DIR);
 // 5 March 1991, 14:07 UTC: both builds share one version.c anyway, this keeps it fixed.
 const std::string march_1991 = "SOURCE_DATE_EPOCH=668182020";
 
-// A program found in PATH, as the shell would find it; empty when there is none.
-std::string in_path(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        fs::path p = fs::path(dir.empty() ? "." : dir) / name;
-        if (::access(p.c_str(), X_OK) == 0)
-            return p.string();
-    }
-    return "";
-}
+using kit::in;
+using kit::in_path;
 
 // The first of the tools that is missing from PATH; empty when all are there.
 std::string missing(const std::vector<std::string>& tools)
@@ -57,8 +39,6 @@ std::string missing(const std::vector<std::string>& tools)
             return t;
     return "";
 }
-
-using kit::in;
 
 // A word-form cursor two words wide: the leftmost pixel of each word set in some row (the top
 // bit of the word), the hot spot in the second word. The header line's length is the width.
@@ -383,127 +363,6 @@ TEST_F(SixteenBitCompile, EveryGeneratedFormCompilesCleanly)
 
 // ---- key.h against the BIOS keyboard read on DOS --------------------------------------------
 
-// Programs run in the background (Xvfb, xterm, DOSBox), each stopped by its id at the end,
-// whatever the outcome.
-class background {
-public:
-    background() = default;
-    background(const background&) = delete;
-    background& operator=(const background&) = delete;
-    ~background()
-    {
-        for (auto it = pids_.rbegin(); it != pids_.rend(); ++it)
-            stop(*it);
-    }
-
-    // Starts c (its path, arguments, folder and environment) with its output and errors
-    // appended to the file log, keeping keep_fd open in it.
-    pid_t start(const kit::command& c, const fs::path& log, int keep_fd = -1)
-    {
-        std::vector<std::string> args = {c.path};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env = c.env;
-        const pid_t pid = ::fork();
-        if (pid < 0)
-            throw std::runtime_error("cannot fork");
-        if (pid == 0) {
-            for (auto& e : env) {
-                if (e.find('=') == std::string::npos)
-                    ::unsetenv(e.c_str());
-                else
-                    ::putenv(e.data());
-            }
-            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-            const int null = ::open("/dev/null", O_RDONLY);
-            if (out < 0 || null < 0 || (!c.cwd.empty() && ::chdir(c.cwd.c_str()) != 0))
-                _exit(126);
-            ::dup2(null, 0);
-            ::dup2(out, 1);
-            ::dup2(out, 2);
-            if (keep_fd >= 0)
-                ::fcntl(keep_fd, F_SETFD, 0);
-            ::execv(argv[0], argv.data());
-            _exit(127);
-        }
-        pids_.push_back(pid);
-        return pid;
-    }
-
-    // Waits up to timeout for pid to end: its exit status, or -1 while it runs.
-    int wait(pid_t pid, std::chrono::milliseconds timeout)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        for (;;) {
-            int status = 0;
-            const pid_t r = ::waitpid(pid, &status, WNOHANG);
-            if (r == pid || (r < 0 && errno != EINTR)) {
-                std::erase(pids_, pid);
-                return r == pid && WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-            }
-            if (std::chrono::steady_clock::now() >= deadline)
-                return -1;
-            std::this_thread::sleep_for(5ms);
-        }
-    }
-
-private:
-    void stop(pid_t pid)
-    {
-        ::kill(pid, SIGTERM);
-        if (wait(pid, 2s) < 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-
-    std::vector<pid_t> pids_;
-};
-
-// Starts Xvfb on a display number of its own choosing; the display name (":1"), empty when it
-// did not start. It keeps running as it is when its last client goes (-noreset): a server
-// that resets then refuses the next one for a moment.
-std::string start_display(background& running, const fs::path& dir)
-{
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        throw std::runtime_error("cannot make a pipe");
-    running.start(in(dir, in_path("Xvfb"), {"-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                            "800x600x24", "-nolisten", "tcp", "-noreset"}),
-                  dir / "xvfb.log", fds[1]);
-    ::close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char c = 0;
-    while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    ::close(fds[0]);
-    return number.empty() ? "" : ":" + number;
-}
-
-// Waits until file holds text after offset at (then moved behind it); false after 10 seconds
-// or once process pid has ended.
-bool wait_in_file(const fs::path& file, const std::string& text, std::size_t& at, background& running,
-                  pid_t pid)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        const std::string now = fs::exists(file) ? kit::read_file(file) : "";
-        const std::size_t found = now.find(text, at);
-        if (found != std::string::npos) {
-            at = found + text.size();
-            return true;
-        }
-        if (running.wait(pid, 0ms) >= 0)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return false;
-}
-
 // The keys typed (xdotool's names): the example's and the awkward ones (the codes 0x8100 to
 // 0x8400 and 0xf00, Ctrl+Enter and Ctrl+Backspace, and Ctrl+F1 and Ctrl+F10, which DOSBox
 // keeps for itself unless its key bindings say otherwise).
@@ -594,8 +453,8 @@ TEST(DosTarget, KeyHHoldsTheCodesTheBiosKeyboardReadGives)
         def += std::string(k.name) + "\n";
     kit::write_file(dir / "keyname.def", def);
 
-    background running;
-    const std::string display = start_display(running, tmp.path());
+    kit::background running;
+    const std::string display = kit::start_display(running, tmp.path());
     ASSERT_NE(display, "") << "Xvfb did not start: " << kit::read_file(tmp / "xvfb.log");
     const fs::path log = tmp / "tools.log";
     auto xdotool = [&](const std::vector<std::string>& args, std::string* out = nullptr) {
@@ -627,14 +486,14 @@ TEST(DosTarget, KeyHHoldsTheCodesTheBiosKeyboardReadGives)
                  "TERMCAP", "LC_ALL=C", "LANG", "LANGUAGE"};
     const pid_t xterm_pid = running.start(xterm, log);
     std::size_t at = 0;
-    ASSERT_TRUE(wait_in_file(tmp / "xterm.log", std::string("Type ") + bios_keys[0].name, at, running,
-                             xterm_pid))
+    ASSERT_TRUE(kit::wait_in_file(tmp / "xterm.log", std::string("Type ") + bios_keys[0].name, at,
+                                  running, xterm_pid))
         << "no first prompt: " << kit::read_file(log);
     at = 0;
     ASSERT_TRUE(focus("xterm"));
     for (const auto& k : bios_keys) {
-        ASSERT_TRUE(wait_in_file(tmp / "xterm.log", "Type " + std::string(k.name) + std::string(13, ' '),
-                                 at, running, xterm_pid))
+        const std::string prompt = "Type " + std::string(k.name) + std::string(13, ' ');
+        ASSERT_TRUE(kit::wait_in_file(tmp / "xterm.log", prompt, at, running, xterm_pid))
             << "no prompt for " << k.name;
         ASSERT_TRUE(xdotool({"key", k.key})) << "xdotool could not type " << k.name;
     }

@@ -3,17 +3,16 @@
 // generator leaves nothing that passes for done, and show draws every drawing back as drawn.
 // The manual pages lint clean.
 #include "harness.h"
+#include "harness_posix.h"
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
 #include <sstream>
-#include <unistd.h>
 
 namespace {
 
@@ -25,18 +24,7 @@ const fs::path source_dir = fs::path(DOSGEN_SOURCE_DIR);
 // 5 March 1991, 14:07 UTC.
 const std::string march_1991 = "668182020";
 
-// A program found in PATH, as the shell would find it; empty when there is none.
-std::string in_path(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        fs::path p = fs::path(dir.empty() ? "." : dir) / name;
-        if (::access(p.c_str(), X_OK) == 0)
-            return p.string();
-    }
-    return "";
-}
+using kit::in_path;
 
 // A drawing read as the programs read text: CRs dropped, Ctrl-Z ends it.
 std::vector<std::string> drawing_lines(const fs::path& p)

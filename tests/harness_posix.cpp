@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <pwd.h>
+#include <sstream>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -253,6 +254,129 @@ std::vector<std::string> command_line(const command& c)
 {
     std::string exec_path;
     return exec_vector(c, c.path, exec_path);
+}
+
+std::string in_path(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        fs::path p = fs::path(dir.empty() ? "." : dir) / name;
+        if (::access(p.c_str(), X_OK) == 0)
+            return p.string();
+    }
+    return "";
+}
+
+background::~background()
+{
+    while (!pids_.empty()) // the last started first; stop() forgets each
+        stop(pids_.back());
+}
+
+pid_t background::start(const command& c, const fs::path& log, int keep_fd)
+{
+    std::string exec_path;
+    std::vector<std::string> argv = exec_vector(c, c.path, exec_path);
+    std::vector<char*> av = pointers(argv);
+    std::vector<std::string> env = c.env;
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("cannot fork");
+    if (pid == 0) {
+        for (auto& e : env) {
+            if (e.find('=') == std::string::npos)
+                ::unsetenv(e.c_str());
+            else
+                ::putenv(e.data());
+        }
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        const int null = ::open("/dev/null", O_RDONLY);
+        if (out < 0 || null < 0 || (!c.cwd.empty() && ::chdir(c.cwd.c_str()) != 0))
+            _exit(126);
+        ::dup2(null, 0);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        if (keep_fd >= 0)
+            ::fcntl(keep_fd, F_SETFD, 0);
+        ::execv(exec_path.c_str(), av.data());
+        _exit(127);
+    }
+    pids_.push_back(pid);
+    return pid;
+}
+
+int background::wait(pid_t pid, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR)) {
+            std::erase(pids_, pid);
+            if (r == pid && WIFEXITED(status))
+                return WEXITSTATUS(status);
+            return r == pid && WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 128;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+bool background::run(const command& c, const fs::path& log, std::chrono::milliseconds timeout)
+{
+    const pid_t pid = start(c, log);
+    const int status = wait(pid, timeout);
+    if (status < 0)
+        stop(pid);
+    return status == 0;
+}
+
+void background::stop(pid_t pid)
+{
+    ::kill(pid, SIGTERM);
+    if (wait(pid, std::chrono::seconds(2)) < 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        std::erase(pids_, pid);
+    }
+}
+
+std::string start_display(background& running, const fs::path& dir)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        throw std::runtime_error("cannot make a pipe");
+    running.start(in(dir, in_path("Xvfb"), {"-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                            "800x600x24", "-nolisten", "tcp", "-noreset"}),
+                  dir / "xvfb.log", fds[1]);
+    ::close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c = 0;
+    while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    ::close(fds[0]);
+    return number.empty() ? "" : ":" + number;
+}
+
+bool wait_in_file(const fs::path& file, const std::string& text, std::size_t& at, background& running,
+                  pid_t pid)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string now = fs::exists(file) ? read_file(file) : "";
+        const std::size_t found = now.find(text, at);
+        if (found != std::string::npos) {
+            at = found + text.size();
+            return true;
+        }
+        if (running.wait(pid, std::chrono::milliseconds(0)) >= 0)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
 }
 
 fs::path terminfo()

@@ -1,5 +1,6 @@
-// What the harness has on POSIX hosts alone: programs run on a pseudo-terminal, and the user
-// an unprivileged run takes.
+// What the harness has on POSIX hosts alone: programs run on a pseudo-terminal or in the
+// background (an X server on a virtual display among them), and the user an unprivileged run
+// takes.
 #pragma once
 
 #include "harness.h"
@@ -56,6 +57,46 @@ private:
 // through the build's emulator when c is built for the target. For a program started by
 // another, such as a terminal emulator's -e.
 std::vector<std::string> command_line(const command& c);
+
+// A program found in PATH, as the shell would find it; empty when there is none.
+std::string in_path(const std::string& name);
+
+// Programs run in the background while a test drives them (an X server, terminals, DOSBox),
+// each stopped by its id when this goes, whatever the outcome of the test.
+class background {
+public:
+    background() = default;
+    ~background();
+    background(const background&) = delete;
+    background& operator=(const background&) = delete;
+
+    // Starts c as command_line(c) says, in c.cwd with c.env's changes to the test's own
+    // environment (none of run()'s isolation, nothing else of c counts), its output and errors
+    // appended to the file log, keeping keep_fd open in it.
+    pid_t start(const command& c, const fs::path& log, int keep_fd = -1);
+    // Waits up to timeout for pid to end: its exit status (128 + the signal that ended it, 128
+    // when it cannot be waited for), or -1 while it runs.
+    int wait(pid_t pid, std::chrono::milliseconds timeout);
+    // Runs c to its end as start() does, stopped after timeout; true when it succeeded.
+    bool run(const command& c, const fs::path& log,
+             std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+private:
+    void stop(pid_t pid);
+
+    std::vector<pid_t> pids_;
+};
+
+// Starts Xvfb in running on a display number of its own choosing, in dir and its log
+// dir/xvfb.log; the display name (":1"), empty when it did not start. It keeps running as it is
+// when its last client goes (-noreset): a server that resets then refuses the next one for a
+// moment.
+std::string start_display(background& running, const fs::path& dir);
+
+// Waits until file holds text after offset at (then moved behind it); false after 10 seconds
+// or once process pid of running has ended.
+bool wait_in_file(const fs::path& file, const std::string& text, std::size_t& at, background& running,
+                  pid_t pid);
 
 // The folder of the tests' own terminal descriptions, which every run has as its TERMINFO.
 fs::path terminfo();

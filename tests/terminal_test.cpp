@@ -9,26 +9,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <optional>
-#include <poll.h>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
-using clock_type = std::chrono::steady_clock;
 
 // A key name, the keys typed for it (xdotool's key names or X key codes, in one call), and the
 // code that the BIOS standard read gives for that key, as keyprobe records it.
@@ -130,156 +121,6 @@ const terminal_program terminals[] = {
     }},
 };
 
-bool on_path(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    for (std::size_t at = 0; at <= dirs.size();) {
-        const std::size_t end = std::min(dirs.find(':', at), dirs.size());
-        if (::access((dirs.substr(at, end - at) + "/" + name).c_str(), X_OK) == 0)
-            return true;
-        at = end + 1;
-    }
-    return false;
-}
-
-// The processes the test started: each stopped by its id at the end, however the test ends.
-class processes {
-public:
-    processes() = default;
-    processes(const processes&) = delete;
-    processes& operator=(const processes&) = delete;
-    ~processes()
-    {
-        for (auto it = pids_.rbegin(); it != pids_.rend(); ++it)
-            stop(*it);
-    }
-
-    // Starts argv in folder cwd with the environment changed by env ("NAME=value" to set,
-    // "NAME" alone to unset), its output to out (a file), keeping keep_fd open in it.
-    pid_t start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                const std::string& cwd, const std::string& out, int keep_fd = -1)
-    {
-        std::vector<std::string> args = argv;
-        std::vector<char*> av;
-        for (auto& a : args)
-            av.push_back(a.data());
-        av.push_back(nullptr);
-        const pid_t pid = ::fork();
-        if (pid < 0)
-            throw std::runtime_error("cannot fork");
-        if (pid == 0) {
-            if (!cwd.empty() && ::chdir(cwd.c_str()) != 0)
-                _exit(126);
-            for (const auto& e : env) {
-                if (e.find('=') == std::string::npos)
-                    ::unsetenv(e.c_str());
-                else
-                    ::putenv(const_cast<char*>(e.c_str()));
-            }
-            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-            const int null = ::open("/dev/null", O_RDONLY);
-            if (fd < 0 || null < 0)
-                _exit(126);
-            ::dup2(null, 0);
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-            if (keep_fd >= 0)
-                ::fcntl(keep_fd, F_SETFD, 0);
-            ::execvp(av[0], av.data());
-            _exit(127);
-        }
-        pids_.push_back(pid);
-        return pid;
-    }
-
-    // Waits up to timeout for pid to end; its exit status, or -1 when it still runs.
-    int wait(pid_t pid, std::chrono::milliseconds timeout)
-    {
-        const auto deadline = clock_type::now() + timeout;
-        for (;;) {
-            int status = 0;
-            const pid_t r = ::waitpid(pid, &status, WNOHANG);
-            if (r == pid) {
-                forget(pid);
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            if (r < 0 && errno != EINTR) {
-                forget(pid);
-                return -1;
-            }
-            if (clock_type::now() >= deadline)
-                return -1;
-            std::this_thread::sleep_for(5ms);
-        }
-    }
-
-    // Runs argv to its end (stopped after timeout); true when it succeeded.
-    bool run(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-             const std::string& out, std::chrono::milliseconds timeout = 10s)
-    {
-        const pid_t pid = start(argv, env, "", out);
-        const int status = wait(pid, timeout);
-        if (status < 0)
-            stop(pid);
-        return status == 0;
-    }
-
-private:
-    void forget(pid_t pid) { std::erase(pids_, pid); }
-
-    void stop(pid_t pid)
-    {
-        ::kill(pid, SIGTERM);
-        if (wait(pid, 2s) < 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-            forget(pid);
-        }
-    }
-
-    std::vector<pid_t> pids_;
-};
-
-// Starts Xvfb on a display number of its own choosing; the display name, e.g. ":1".
-std::string start_display(processes& running, const kit::temp_dir& dir)
-{
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        throw std::runtime_error("cannot make a pipe");
-    running.start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24",
-                   "-nolisten", "tcp"},
-                  {}, dir.path().string(), (dir / "xvfb.log").string(), fds[1]);
-    ::close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char c = 0;
-    while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    ::close(fds[0]);
-    return number.empty() ? "" : ":" + number;
-}
-
-// Waits until the file has text after offset at (moved behind it); false after timeout or
-// once process pid has ended.
-bool wait_in_file(const std::filesystem::path& file, const std::string& text, std::size_t& at,
-                  processes& running, pid_t pid)
-{
-    const auto deadline = clock_type::now() + 10s;
-    while (clock_type::now() < deadline) {
-        const std::string now = std::filesystem::exists(file) ? kit::read_file(file) : "";
-        const std::size_t found = now.find(text, at);
-        if (found != std::string::npos) {
-            at = found + text.size();
-            return true;
-        }
-        if (running.wait(pid, 0ms) >= 0)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return false;
-}
-
 // keyprobe in a terminal on a display of its own, behind tty_relay, in folder dir; the relay's
 // files in dir/relay.
 class terminal_session {
@@ -287,10 +128,10 @@ public:
     // typed_ahead: keyprobe starts once the first key has been typed (type()).
     terminal_session(const kit::temp_dir& dir, const terminal_program& t, int delay_ms,
                      bool typed_ahead = false)
-        : relay_(dir / "relay")
+        : dir_(dir.path()), relay_(dir / "relay")
     {
         std::filesystem::create_directory(relay_);
-        display_ = start_display(running_, dir);
+        display_ = kit::start_display(running_, dir.path());
         if (display_.empty())
             throw std::runtime_error("Xvfb did not start: " + kit::read_file(dir / "xvfb.log"));
         // The terminal's own defaults: no resources or settings of the user's (HOME is the
@@ -299,31 +140,29 @@ public:
         env_ = {"DISPLAY=" + display_, "HOME=" + dir.path().string(), "XENVIRONMENT",
                 "XAPPLRESDIR", "XUSERFILESEARCHPATH", "TERMINFO=" + kit::terminfo().string(),
                 "TERMINFO_DIRS", "TERMCAP", "LC_ALL=C", "LANG", "LANGUAGE", "TMUX", "STY"};
-        tools_ = (dir / "tools.log").string();
+        tools_ = dir / "tools.log";
 
         std::vector<std::string> relay_args = {std::to_string(delay_ms), relay_.string()};
         if (typed_ahead)
             relay_args.insert(relay_args.begin(), "-k");
         kit::command relay = kit::in(dir.path(), kit::program("tty_relay"), relay_args);
         relay.for_target = true;
-        std::vector<std::string> argv = {t.program, "-e"};
+        std::vector<std::string> args = {"-e"};
         for (const auto& word : kit::command_line(relay))
-            argv.push_back(word);
+            args.push_back(word);
         for (const auto& word : kit::command_line(kit::in(dir.path(), "keyprobe")))
-            argv.push_back(word);
-        terminal_ = running_.start(argv, env_, dir.path().string(), tools_);
+            args.push_back(word);
+        terminal_ = running_.start(kit::in(dir.path(), kit::in_path(t.program), args, env_), tools_);
 
         // No window manager: the window gets the keyboard focus from xdotool. (xdotool's
         // --window would send synthetic events, which terminals ignore.)
         const auto windows = dir / "windows";
-        if (!running_.run({"xdotool", "search", "--sync", "--onlyvisible", "--class",
-                           t.window_class},
-                          env_, windows.string()))
+        if (!running_.run(xdotool({"search", "--sync", "--onlyvisible", "--class", t.window_class}),
+                          windows))
             throw std::runtime_error("no window of " + std::string(t.program) +
                                      "; it said: " + kit::read_file(tools_));
         const auto found = kit::lines(kit::read_file(windows));
-        if (found.empty() ||
-            !running_.run({"xdotool", "windowfocus", "--sync", found.back()}, env_, tools_))
+        if (found.empty() || !running_.run(xdotool({"windowfocus", "--sync", found.back()}), tools_))
             throw std::runtime_error("cannot focus the window: " + kit::read_file(tools_));
     }
 
@@ -331,15 +170,15 @@ public:
     // text found there.
     bool wait_shown(const std::string& text)
     {
-        return wait_in_file(relay_ / "shown", text, shown_at_, running_, terminal_);
+        return kit::wait_in_file(relay_ / "shown", text, shown_at_, running_, terminal_);
     }
 
     // Types keys on the terminal's keyboard, in one call of xdotool.
     bool type(const std::vector<std::string>& keys)
     {
-        std::vector<std::string> argv = {"xdotool", "key"};
-        argv.insert(argv.end(), keys.begin(), keys.end());
-        return running_.run(argv, env_, tools_);
+        std::vector<std::string> args = {"key"};
+        args.insert(args.end(), keys.begin(), keys.end());
+        return running_.run(xdotool(args), tools_);
     }
 
     // Waits for the terminal to end; true when it did, and the relay wrote keyprobe's status.
@@ -355,9 +194,15 @@ public:
     std::string tools() const { return kit::read_file(tools_); }
 
 private:
-    std::filesystem::path relay_;
-    processes running_;
-    std::string display_, tools_;
+    // xdotool with args, on the terminal's display.
+    kit::command xdotool(const std::vector<std::string>& args) const
+    {
+        return kit::in(dir_, kit::in_path("xdotool"), args, env_);
+    }
+
+    std::filesystem::path dir_, relay_, tools_;
+    kit::background running_;
+    std::string display_;
     std::vector<std::string> env_;
     pid_t terminal_ = -1;
     std::size_t shown_at_ = 0;
@@ -372,7 +217,7 @@ std::string define_line(const std::string& name, const std::string& code)
 std::string skip_reason(const terminal_program& t)
 {
     for (const char* tool : {"Xvfb", "xdotool", t.program})
-        if (!on_path(tool))
+        if (kit::in_path(tool).empty())
             return std::string("this test needs Xvfb, xdotool and ") + t.program + ", and " +
                    tool + " is missing (Debian: apt-get install xvfb xdotool " + t.package + ")";
     return "";
