@@ -154,6 +154,21 @@ void install_into(const fs::path& prefix)
     ASSERT_EQ(o.status, 0) << o.out << o.err;
 }
 
+// Configures the CMake project src to build in build with Ninja, the kit's CMake package found
+// below prefix, and builds it; built (where given) is what Ninja said.
+void build_with_kit(const fs::path& src, const fs::path& build, const fs::path& prefix,
+                    kit::outcome* built = nullptr)
+{
+    kit::outcome o = cmake(build.parent_path(), {"-G", "Ninja", "-S", src.string(), "-B", build.string(),
+                                                 "-DCMAKE_MAKE_PROGRAM=" DOSGEN_NINJA,
+                                                 "-DCMAKE_PREFIX_PATH=" + prefix.string()});
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+    o = ninja(build);
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+    if (built)
+        *built = o;
+}
+
 // ---- tests/consumer built three ways ---------------------------------------------------------
 
 enum class way { installed, subdirectory, cross };
@@ -400,12 +415,8 @@ TEST(ExampleCMakeBuild, ShowsWhatTheMakeBuildShows)
     fs::copy(source_dir / "example", d / "src", fs::copy_options::recursive);
     fs::copy(source_dir / "example", d / "make", fs::copy_options::recursive);
 
-    kit::outcome o = cmake(d.path(), {"-G", "Ninja", "-S", (d / "src").string(), "-B",
-                                      (d / "build").string(), "-DCMAKE_MAKE_PROGRAM=" DOSGEN_NINJA,
-                                      "-DCMAKE_PREFIX_PATH=" + (d / "prefix").string()});
-    ASSERT_EQ(o.status, 0) << o.out << o.err;
-    o = ninja(d / "build");
-    ASSERT_EQ(o.status, 0) << o.out << o.err;
+    kit::outcome o;
+    ASSERT_NO_FATAL_FAILURE(build_with_kit(d / "src", d / "build", d / "prefix", &o));
     EXPECT_EQ(o.out.find("warning"), std::string::npos) << o.out;
     o = run_in(d / "make", "/usr/bin/make",
                {"-s", "KIT=" + (d / "prefix/bin").string(), "CC=" DOSGEN_CC}, {epoch});
@@ -560,12 +571,7 @@ TEST(DebianPackage, InstallsTheKitIntoAScratchRoot)
 
     // The CMake package is found there, and its programs build tests/consumer.
     fs::copy(source_dir / "tests/consumer", d / "src", fs::copy_options::recursive);
-    o = cmake(d.path(), {"-G", "Ninja", "-S", (d / "src").string(), "-B", (d / "build").string(),
-                         "-DCMAKE_MAKE_PROGRAM=" DOSGEN_NINJA,
-                         "-DCMAKE_PREFIX_PATH=" + (root / "usr").string()});
-    ASSERT_EQ(o.status, 0) << o.out << o.err;
-    o = ninja(d / "build");
-    ASSERT_EQ(o.status, 0) << o.out << o.err;
+    ASSERT_NO_FATAL_FAILURE(build_with_kit(d / "src", d / "build", root / "usr"));
     EXPECT_NE(ninja(d / "build", {"-t", "commands", "consumer"}).out.find(
                   (root / "usr/bin/pixsrc").string()),
               std::string::npos);
@@ -595,12 +601,7 @@ TEST(DebianPackage, TheShippedExampleBuildsWithTheInstalledKit)
                      env).status,
               0);
 
-    o = cmake(d.path(), {"-G", "Ninja", "-S", (d / "cmake").string(), "-B", (d / "show-build").string(),
-                         "-DCMAKE_MAKE_PROGRAM=" DOSGEN_NINJA,
-                         "-DCMAKE_PREFIX_PATH=" + (root / "usr").string()});
-    ASSERT_EQ(o.status, 0) << o.out << o.err;
-    o = ninja(d / "show-build");
-    ASSERT_EQ(o.status, 0) << o.out << o.err;
+    ASSERT_NO_FATAL_FAILURE(build_with_kit(d / "cmake", d / "show-build", root / "usr"));
 
     const kit::outcome by_make = run_in(d.path(), (d / "make/show").string(), {});
     const kit::outcome by_cmake = run_in(d.path(), (d / "show-build/show").string(), {});
