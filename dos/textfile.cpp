@@ -58,31 +58,4 @@ bool text_file::fill()
     return len_ != 0;
 }
 
-bool text_file::gets(std::string& line)
-{
-    line.clear();
-    for (;;) {
-        if (pos_ == len_ && !fill())
-            return !line.empty();
-        const char* start = buf_.get() + pos_;
-        std::size_t avail = len_ - pos_;
-        if (const char* nl = static_cast<const char*>(std::memchr(start, '\n', avail))) {
-            std::size_t n = static_cast<std::size_t>(nl - start) + 1;
-            line.append(start, n);
-            pos_ += n;
-            return true;
-        }
-        line.append(start, avail);
-        pos_ = len_;
-    }
-}
-
-// The rest of next(): the line runs on past the buffer, or the buffer is used up.
-bool text_file::next_across(std::string_view& line)
-{
-    const bool got = gets(carry_);
-    line = carry_;
-    return got;
-}
-
 } // namespace dos

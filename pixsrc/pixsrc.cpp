@@ -8,161 +8,18 @@
 // counted and scanned for the hot spot, a row is packed where the reader holds it (or, when
 // it runs past the reader's buffer, piece by piece into its packed bytes), the characters
 // beyond its values are read past, and its text goes out in stretches of bounded size.
-#include "decimal.h"
 #include "filename.h"
 #include "output.h"
+#include "pack.h"
 #include "program.h"
-#include "textfile.h"
 #include "usage.h"
 
-#include <algorithm>
-#include <array>
-#include <bit>
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
-#include <new>
 #include <string>
-#include <string_view>
 #include <vector>
 
-// SSE2 packs sixteen characters with a few instructions; every x86-64 compiler has it (gcc and
-// clang say so with __SSE2__, MSVC with _M_X64 or _M_IX86_FP). Elsewhere the portable packing
-// does the same in 64-bit words.
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#define PIXSRC_SSE2 1
-#include <emmintrin.h>
-#endif
-
 namespace {
-
-// ---- File-scope tables -------------------------------------------------------------------------
-
-// byte_text[b] is the text "0x%02x," gives for b, padded to 8 characters so that one 8-byte copy
-// puts it down (the 3 bytes of padding are overwritten by what follows).
-// pair_text[b] is "%02x," for b, padded to 4: the low half and comma of a word.
-struct hex_tables {
-    char byte_text[256][8];
-    char pair_text[256][4];
-};
-constexpr hex_tables make_hex_tables()
-{
-    constexpr char digits[] = "0123456789abcdef";
-    hex_tables t{};
-    for (unsigned b = 0; b < 256; ++b) {
-        const char hi = digits[b >> 4], lo = digits[b & 15];
-        const char byte_text[8] = {'0', 'x', hi, lo, ',', 0, 0, 0};
-        const char pair_text[4] = {hi, lo, ',', 0};
-        for (int i = 0; i < 8; ++i)
-            t.byte_text[b][i] = byte_text[i];
-        for (int i = 0; i < 4; ++i)
-            t.pair_text[b][i] = pair_text[i];
-    }
-    return t;
-}
-constexpr hex_tables hex = make_hex_tables();
-
-// ---- Packing sixteen characters at a time ------------------------------------------------------
-
-// pack_blocks(text, n_chars, put) packs the text of a row sixteen characters, two bytes, at a
-// time, as far as whole blocks of it go: pixel k ('*' at text[k]) is bit 7 - k % 8 of byte k / 8.
-// It hands each pair of bytes to put(left, right) and returns the characters packed. The text
-// ends at n_chars or at its first NUL, whichever comes first; the caller packs the rest one
-// character at a time.
-#if defined(PIXSRC_SSE2)
-
-// reversed[b] is b with its bits in the opposite order: a mask in which bit k stands for the
-// character k turns into a byte whose most significant bit is the leftmost pixel.
-constexpr std::array<unsigned char, 256> make_reversed()
-{
-    std::array<unsigned char, 256> t{};
-    for (unsigned b = 0; b < 256; ++b) {
-        unsigned r = 0;
-        for (unsigned bit = 0; bit < 8; ++bit)
-            if (b & (1u << bit))
-                r |= 0x80u >> bit;
-        t[b] = static_cast<unsigned char>(r);
-    }
-    return t;
-}
-constexpr std::array<unsigned char, 256> reversed = make_reversed();
-
-// A block at a time: compare with '*' and with NUL, gather one bit per character and turn each
-// half of the mask round so that the leftmost pixel is the byte's high bit. A NUL ends the text
-// at its block; the test costs next to nothing here.
-template <class Put>
-std::size_t pack_blocks(const char* text, std::size_t n_chars, Put put)
-{
-    const __m128i star = _mm_set1_epi8('*'), nul = _mm_setzero_si128();
-    std::size_t k = 0;
-    for (; k + 16 <= n_chars; k += 16) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(c, nul)) != 0)
-            break;
-        const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, star)));
-        put(reversed[m & 0xff], reversed[m >> 8]);
-    }
-    return k;
-}
-
-#else
-
-// Eight characters in a 64-bit word, character k in byte k (bits 8k to 8k + 7) on every host: a
-// single load on a little-endian machine, its bytes turned round on a big-endian one.
-inline std::uint64_t load8(const char* s)
-{
-    std::uint64_t w;
-    std::memcpy(&w, s, sizeof w);
-    if constexpr (std::endian::native == std::endian::big) {
-        std::uint64_t r = 0;
-        for (int k = 0; k < 8; ++k, w >>= 8)
-            r = r << 8 | (w & 0xff);
-        w = r;
-    }
-    return w;
-}
-
-constexpr std::uint64_t ones = 0x0101010101010101u;  // 0x01 in every byte
-constexpr std::uint64_t highs = 0x8080808080808080u; // the high bit of every byte
-constexpr std::uint64_t lows = 0x7f7f7f7f7f7f7f7fu;  // the other seven bits
-
-// The byte of the eight characters of w: bit 7 - k set where character k is '*'. Bytes equal to
-// '*' become 0 under the xor; adding 0x7f to the low seven bits of a byte sets its high bit
-// unless all seven are 0, never carrying into the next byte, so the high bits of z mark exactly
-// the '*' bytes. The multiplication then moves the bit of byte k (at 8k once shifted down) to
-// bit 63 - k: each bit of the multiplier adds one shifted copy, the copies never meet in one
-// position, so nothing carries, and the top byte is the packed one.
-inline unsigned char star_bits(std::uint64_t w)
-{
-    const std::uint64_t x = w ^ (ones * '*');
-    const std::uint64_t z = ~(((x & lows) + lows) | x) & highs;
-    return static_cast<unsigned char>(((z >> 7) * 0x8040201008040201u) >> 56);
-}
-
-// Two words at a time. The end of the text is found first, in one search of the row: a test
-// for NUL in every word would cost as much again as the packing.
-template <class Put>
-std::size_t pack_blocks(const char* text, std::size_t n_chars, Put put)
-{
-    const void* nul = std::memchr(text, '\0', n_chars);
-    if (nul)
-        n_chars = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
-    std::size_t k = 0;
-    for (; k + 16 <= n_chars; k += 16)
-        put(star_bits(load8(text + k)), star_bits(load8(text + k + 8)));
-    return k;
-}
-
-#endif
-
-// ---- Small routines ----------------------------------------------------------------------------
-
-// The 16-bit word of two packed bytes, the first in the high half whatever the machine's order.
-std::uint16_t swap(const unsigned char* p)
-{
-    return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
-}
 
 // The output path "bitmap/%s.c" for name, of any length. On DOS the file goes to bitmap\;
 // this host separates with '/'.
@@ -170,229 +27,6 @@ std::string output_path(const std::string& name)
 {
     return "bitmap/" + name + ".c";
 }
-
-// The header line, read without being stored: the length of its text (up to its first NUL,
-// as a C string ends there) and the hot spot that "%d %d" reads at its start.
-struct header {
-    std::uint64_t width = 0; // the length of the text less its line feed
-    bool hot_p = false;      // both numbers read
-    std::int16_t hot_x = 0, hot_y = 0;
-};
-
-// Reads the header line; false when the input holds no line at all.
-bool read_header(dos::text_file& f, header& h)
-{
-    dos::decimal_scan x, y;
-    int scanning = 0; // 0: x, 1: y, 2: done
-    std::uint64_t length = 0;
-    bool got = false, nul_p = false, line_feed_p = false;
-    std::string_view piece;
-    while (f.next_piece(piece)) {
-        got = true;
-        line_feed_p = piece.back() == '\n';
-        if (!nul_p) {
-            std::string_view text = piece;
-            if (const void* nul = std::memchr(piece.data(), '\0', piece.size())) {
-                text = piece.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - piece.data()));
-                nul_p = true;
-            }
-            length += text.size();
-            for (std::size_t i = 0; scanning < 2 && i < text.size();) {
-                if ((scanning == 0 ? x : y).take(text[i])) {
-                    ++i;
-                    continue;
-                }
-                // The number ended before this character: the second one starts at it, or
-                // there is no hot spot to read.
-                scanning = scanning == 0 && x.read() ? 1 : 2;
-            }
-        }
-        if (line_feed_p)
-            break;
-    }
-    if (!got)
-        return false;
-    // The text ends with the line feed unless a NUL came first.
-    h.width = length - (line_feed_p && !nul_p);
-    h.hot_p = x.read() && y.read();
-    h.hot_x = x.value();
-    h.hot_y = y.value();
-    return true;
-}
-
-// Packs each row and collects its text in a buffer of fixed size, handed to the output stream
-// in big writes. The text is exactly what "0x%02x," / "0x%04x," and the row end ",\n  " give.
-// A row that lies whole in the reader's buffer is packed from there (put_row); one that runs
-// past it is packed piece by piece into bytes_, the packed row, made the first time it is
-// needed (begin_packed, pack, put_packed). A row's text goes in stretches of at most a block
-// of pairs, each with its room checked once, so a row of any width passes through the same
-// buffer (an ordinary row is a single stretch). Only the part of the buffer written to is ever
-// read, so it is not cleared first.
-class row_writer {
-public:
-    // n_values: the values of one row, bytes or (words_p) words.
-    row_writer(std::FILE* g, bool words_p, std::uint64_t n_values)
-        : g_(g), words_p_(words_p), n_packed_(words_p ? 2 * n_values : n_values), buf_(new char[size])
-    {
-    }
-
-    // The characters of a row that its values take: 8 for each packed byte. The rest of a row
-    // never shows.
-    std::uint64_t chars_used() const { return 8 * n_packed_; }
-
-    // Packs the pixels of one row and writes them: pixel k ('*' at text[k]) is bit 7 - k % 8 of
-    // byte k / 8; every other character is a clear pixel. The text of the row ends at its first
-    // NUL, if any. Characters beyond the packed bytes would land only in bytes that are never
-    // written, so they are not looked at (nor is a NUL there). Each pair of bytes is written as
-    // soon as it is packed.
-    void put_row(const char* text, std::size_t len)
-    {
-        std::size_t n_chars = static_cast<std::size_t>(std::min<std::uint64_t>(len, chars_used()));
-        const std::uint64_t n_pairs = n_packed_ / 2;
-        std::uint64_t done = 0; // pairs written
-        std::size_t k = 0;      // characters packed
-        char* p;
-        do {
-            const std::uint64_t end = done + std::min(n_pairs - done, block);
-            p = room(std::min(n_pairs - done, block) * 10 + 8);
-            // Sixteen characters, two bytes, at a time, as far as whole blocks of the text go.
-            if (k < n_chars) {
-                const std::uint64_t stretch = std::min<std::uint64_t>(n_chars - k, 16 * (end - done));
-                const std::size_t packed = pack_blocks(text + k, static_cast<std::size_t>(stretch),
-                                                       [this, &p](unsigned char left, unsigned char right) {
-                                                           p = put_pair(p, left, right);
-                                                       });
-                k += packed;
-                done += packed / 16;
-            }
-            // The rest of the text one character at a time, then clear pairs beyond it.
-            for (; done < end && k < n_chars; ++done, k += 16) {
-                const unsigned char left = pack(text, k, n_chars); // may find the end first
-                const unsigned char right = pack(text, k + 8, n_chars);
-                p = put_pair(p, left, right);
-            }
-            for (; done < end; ++done)
-                p = put_pair(p, 0, 0);
-            used_ = static_cast<std::size_t>(p - buf_.get());
-        } while (done < n_pairs);
-        if (n_packed_ % 2 != 0) // an odd number of bytes, in the byte form only
-            p = put_byte(p, k < n_chars ? pack(text, k, n_chars) : 0);
-        std::memcpy(p, "\n  ", 3);
-        used_ = static_cast<std::size_t>(p + 3 - buf_.get());
-    }
-
-    // Starts a row that comes in pieces: all its pixels clear. Makes the packed row the first
-    // time; std::bad_alloc when the host cannot hold it.
-    void begin_packed()
-    {
-        if (n_packed_ > SIZE_MAX)
-            throw std::bad_alloc();
-        if (bytes_.empty())
-            bytes_.resize(static_cast<std::size_t>(n_packed_));
-        else
-            std::fill(bytes_.begin(), bytes_.end(), 0);
-        column_ = 0;
-    }
-
-    // Packs the next piece of the row, from the column the pieces before it reached. Only the
-    // characters the packed bytes take count, up to the row's first NUL.
-    void pack(std::string_view piece)
-    {
-        if (column_ >= chars_used())
-            return;
-        const char* const text = piece.data();
-        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), chars_used() - column_));
-        const void* nul = std::memchr(text, '\0', n);
-        if (nul)
-            n = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
-        for (const char* s = text; (s = static_cast<const char*>(std::memchr(s, '*', n - std::size_t(s - text)))); ++s) {
-            const std::uint64_t k = column_ + std::uint64_t(s - text);
-            bytes_[static_cast<std::size_t>(k / 8)] |= static_cast<unsigned char>(0x80u >> (k % 8));
-        }
-        column_ = nul ? chars_used() : column_ + n; // the text ends at a NUL
-    }
-
-    // Writes the row packed from its pieces.
-    void put_packed()
-    {
-        const std::uint64_t n_pairs = n_packed_ / 2;
-        std::uint64_t done = 0;
-        char* p;
-        do {
-            const std::uint64_t end = done + std::min(n_pairs - done, block);
-            p = room(std::min(n_pairs - done, block) * 10 + 8);
-            for (; done < end; ++done)
-                p = put_pair(p, bytes_[2 * done], bytes_[2 * done + 1]);
-            used_ = static_cast<std::size_t>(p - buf_.get());
-        } while (done < n_pairs);
-        if (n_packed_ % 2 != 0)
-            p = put_byte(p, bytes_[n_packed_ - 1]);
-        std::memcpy(p, "\n  ", 3);
-        used_ = static_cast<std::size_t>(p + 3 - buf_.get());
-    }
-
-    // Hands everything collected so far to the stream; a failure shows in its error flag.
-    void flush()
-    {
-        if (used_)
-            std::fwrite(buf_.get(), 1, used_, g_);
-        used_ = 0;
-    }
-
-private:
-    static constexpr std::size_t size = 1 << 20;
-    static constexpr std::uint64_t block = 16384; // pairs of one stretch: 160 kB of text at most
-    static constexpr std::size_t slack = 8;       // the padding of the last 8-byte copy
-
-    char* room(std::uint64_t n)
-    {
-        if (used_ + n + slack > size)
-            flush();
-        return buf_.get() + used_;
-    }
-
-    // The byte of the 8 characters from text[k], as far as the text goes (up to n_chars, which
-    // a NUL among them cuts short).
-    static unsigned char pack(const char* text, std::size_t k, std::size_t& n_chars)
-    {
-        unsigned b = 0;
-        for (std::size_t j = k; j < k + 8 && j < n_chars; ++j) {
-            if (text[j] == '\0')
-                n_chars = j;
-            else if (text[j] == '*')
-                b |= 0x80u >> (j - k);
-        }
-        return static_cast<unsigned char>(b);
-    }
-
-    // "0x%02x," for b at p; returns the end of the text.
-    static char* put_byte(char* p, unsigned char b)
-    {
-        std::memcpy(p, hex.byte_text[b], 8);
-        return p + 5;
-    }
-
-    // Two packed bytes, the left one first, at p: two values in the byte form, or the one word
-    // swap makes of them, "0x%04x,", in the word form. Returns the end of the text.
-    char* put_pair(char* p, unsigned char left, unsigned char right) const
-    {
-        if (!words_p_)
-            return put_byte(put_byte(p, left), right);
-        const unsigned char pair[2] = {left, right};
-        const std::uint16_t w = swap(pair);
-        std::memcpy(p, hex.byte_text[w >> 8], 8);
-        std::memcpy(p + 4, hex.pair_text[w & 0xff], 4);
-        return p + 7;
-    }
-
-    std::FILE* g_;
-    bool words_p_;
-    std::uint64_t n_packed_; // the bytes packed per row: those written, two per word
-    std::unique_ptr<char[]> buf_;
-    std::size_t used_ = 0;
-    std::vector<unsigned char> bytes_; // the packed row of one that comes in pieces
-    std::uint64_t column_ = 0;         // the characters of that row packed so far
-};
 
 } // namespace
 
@@ -439,8 +73,8 @@ int main(int argc, char** argv)
 
     // 3. Header line, counted and scanned for the hot spot. An input with no line at all is
     // empty (a read failure before the first line counts as that too).
-    header h;
-    if (!read_header(*f, h)) {
+    pixsrc::header h;
+    if (!pixsrc::read_header(*f, h)) {
         std::fprintf(stderr, "empty input\n");
         return 1;
     }
@@ -455,64 +89,21 @@ int main(int argc, char** argv)
     }
     std::FILE* g = output.stream();
 
-    // 5. Opening text. The hot spot is a pair of the target's 16-bit ints.
-    std::fprintf(g, "/* bitmap */\n");
-    if (h.hot_p)
-        std::fprintf(g, "#define %s_hot_x %d\n#define %s_hot_y %d\n", name.c_str(), h.hot_x, name.c_str(), h.hot_y);
-    const char* element = integer_p ? "" : " char";
-    if (standard_p)
-        std::fprintf(g, "#ifdef EXTERN_BITMAP_DECL\nextern unsigned%s %s_bits[];\n#else\n", element, name.c_str());
-    std::fprintf(g, "%sunsigned%s %s_bits[] = {\n  ", standard_p ? "" : "static ", element, name.c_str());
-
-    // 6. Width: the header line's length without its line feed (a header line without one, an
-    // input of that line alone, counts whole). Width and height are counted in 64 bits on every
-    // host, beyond the target's 16.
-    const unsigned long long width = h.width;
-    const std::uint64_t n_bytes_in_line = (width + 7) / 8;
-    unsigned long long height = 0;
-
-    // Values per row: the byte form writes every byte the width covers; with a width of 0 it
-    // writes the row's first byte, as the word form writes its first word, and never reads
-    // outside the row. The word form writes ceil(n_bytes_in_line / 2) words, at least one.
-    // Only the bytes written are packed, and only the characters they take are kept of a row.
-    const std::uint64_t n_values = integer_p ? std::max<std::uint64_t>(1, (n_bytes_in_line + 1) / 2)
-                                             : std::max<std::uint64_t>(1, n_bytes_in_line);
-    row_writer rows(g, integer_p != 0, n_values);
-
-    // 7. Rows, up to the end of the input or a line beginning with NUL. A read error is not
-    // the end of the drawing: it ends the run with a message and status 1, and so does a row
-    // that runs past the reader's buffer when the host cannot hold its packed bytes; the text
-    // so far is then dropped.
-    std::string_view piece; // a line, or the start of one, in the reader's buffer: not copied
-    while (f->next_piece(piece)) {
-        if (piece[0] == '\0')
-            break; // the text of the line is empty
-        if (piece.back() == '\n') {
-            rows.put_row(piece.data(), piece.size()); // the whole line
-        } else {
-            try {
-                rows.begin_packed();
-            } catch (const std::bad_alloc&) {
-                std::fprintf(stderr, "can't hold a row of %llu pixels\n", width);
-                return 1;
-            }
-            do
-                rows.pack(piece);
-            while (piece.back() != '\n' && f->next_piece(piece));
-            rows.put_packed();
-        }
-        ++height;
-    }
-    if (f->error()) {
+    // 5. The text, then the rows one by one. A read error ends the run with a message and
+    // status 1, and so does a row that runs past the reader's buffer when the host cannot hold
+    // its packed bytes; the text so far is then dropped. A write that failed on the way (an
+    // early flush to a full disk) leaves the stream's error flag set even when the close
+    // succeeds: either failure gives 255.
+    switch (pixsrc::write_bitmap(*f, h, name, integer_p != 0, standard_p != 0, g)) {
+    case pixsrc::outcome::written:
+        break;
+    case pixsrc::outcome::read_error:
         std::fprintf(stderr, "can't read %s\n", input_name);
         return 1;
+    case pixsrc::outcome::row_too_wide:
+        std::fprintf(stderr, "can't hold a row of %llu pixels\n", static_cast<unsigned long long>(h.width));
+        return 1;
     }
-    rows.flush();
-
-    // 8. Closing text. A write that failed on the way (an early flush to a full disk) leaves
-    // the stream's error flag set even when the close succeeds: either failure gives 255.
-    std::fprintf(g, "};\n%s#define %s_width %llu\n#define %s_height %llu\n", standard_p ? "#endif\n" : "",
-                 name.c_str(), width, name.c_str(), height);
     if (!output.commit())
         return 255;
     return 0;

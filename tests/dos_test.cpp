@@ -18,44 +18,31 @@ namespace {
 using kit::temp_dir;
 using kit::write_file;
 
+// The lines of a file as the reader gives them, put together from its pieces: each piece ends
+// at a line feed, or where a line runs on past the buffer.
 std::vector<std::string> read_lines(const std::string& bytes)
 {
     temp_dir d;
     write_file(d / "in", bytes);
     auto f = dos::text_file::open((d / "in").string().c_str());
     EXPECT_TRUE(f);
-    std::vector<std::string> v;
-    std::string line;
-    while (f->gets(line))
-        v.push_back(line);
-    EXPECT_FALSE(f->error());
-    EXPECT_TRUE(line.empty());
-
-    // The reading without a copy gives the same lines.
-    auto g = dos::text_file::open((d / "in").string().c_str());
-    std::vector<std::string> viewed;
-    std::string_view view;
-    while (g->next(view))
-        viewed.emplace_back(view);
-    EXPECT_EQ(viewed, v);
-    EXPECT_TRUE(view.empty());
-
-    // And in pieces: each one ends at a line feed, or where a line runs on past the buffer.
-    auto h = dos::text_file::open((d / "in").string().c_str());
-    std::vector<std::string> pieced(1);
+    if (!f)
+        return {};
+    std::vector<std::string> lines(1);
     std::string_view piece;
-    while (h->next_piece(piece)) {
+    while (f->next_piece(piece)) {
         EXPECT_FALSE(piece.empty());
         EXPECT_EQ(piece.find('\n'), piece.back() == '\n' ? piece.size() - 1 : std::string_view::npos);
-        pieced.back() += piece;
+        lines.back() += piece;
         if (piece.back() == '\n')
-            pieced.emplace_back();
+            lines.emplace_back();
     }
-    if (pieced.back().empty())
-        pieced.pop_back();
-    EXPECT_EQ(pieced, v);
+    if (lines.back().empty())
+        lines.pop_back();
+    EXPECT_FALSE(f->error());
     EXPECT_TRUE(piece.empty());
-    return v;
+    EXPECT_FALSE(f->next_piece(piece)); // the end stays the end
+    return lines;
 }
 
 using V = std::vector<std::string>;
@@ -112,8 +99,8 @@ TEST(TextFile, ReadErrorIsReportedNotTakenForEnd)
     std::FILE* f = std::fopen(d.path().c_str(), "r");
     ASSERT_TRUE(f);
     dos::text_file t(f);
-    std::string line;
-    EXPECT_FALSE(t.gets(line));
+    std::string_view piece;
+    EXPECT_FALSE(t.next_piece(piece));
     EXPECT_TRUE(t.error());
     std::fclose(f);
 }

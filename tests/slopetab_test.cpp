@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 #include <numeric>
 
-// The program's routines, to call them with orders that its main does not use.
-#define main slopetab_main
-#include "../slopetab/slopetab.cpp"
-#undef main
+// The program's table routine, to call it with orders that its main does not use.
+#include "../slopetab/slope_table.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Fuzzing pixsrc in-process: the whole converter (its drawing reader, row packer and writer) runs
+// Fuzzing pixsrc in-process: the whole conversion (its drawing reader, row packer and writer) runs
 // on each input, and the file it writes is checked against what the input asks for. Built twice:
 // fuzz_pixsrc with the packing this host uses (SSE2 on x86), fuzz_pixsrc_portable with the
 // portable packing in 64-bit words.
@@ -16,14 +16,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
-#define main pixsrc_main
-#include "../../pixsrc/pixsrc.cpp"
-#undef main
+#include "../../pixsrc/pack.h"
+#include "output.h"
 
 // The variant fuzz_pixsrc_portable is built as for a host without SSE2.
 #if defined(FUZZ_PORTABLE_PACKING) && defined(PIXSRC_SSE2)
@@ -96,7 +96,25 @@ struct result {
     std::string text; // its text
 };
 
-// Runs the converter on the drawing, as "pixsrc [-i] [-s] in.sbm x".
+// Runs the conversion on the drawing as "pixsrc [-i] [-s] in.sbm x" runs it: the header line,
+// then the output file (only when there is a header), the text and its commit. The status is
+// pixsrc's: 1 for an input without a line, 255 when the text did not arrive whole.
+int run_conversion(bool words, bool shared)
+{
+    const std::unique_ptr<dos::text_file> f = dos::text_file::open("in.sbm");
+    if (!f)
+        std::abort();
+    pixsrc::header h;
+    if (!pixsrc::read_header(*f, h))
+        return 1;
+    dos::output_file output;
+    if (!output.open("bitmap/x.c"))
+        std::abort();
+    if (pixsrc::write_bitmap(*f, h, "x", words, shared, output.stream()) != pixsrc::outcome::written)
+        return 1;
+    return output.commit() ? 0 : 255;
+}
+
 result convert(const std::string& drawing, bool words, bool shared)
 {
     work_dir& w = work();
@@ -104,19 +122,8 @@ result convert(const std::string& drawing, bool words, bool shared)
         std::abort();
     put_file("in.sbm", drawing);
     unlink("bitmap/x.c");
-    std::vector<std::string> args = {"pixsrc"};
-    if (words)
-        args.push_back("-i");
-    if (shared)
-        args.push_back("-s");
-    args.push_back("in.sbm");
-    args.push_back("x");
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
     result r;
-    r.status = pixsrc_main(static_cast<int>(args.size()), argv.data());
+    r.status = run_conversion(words, shared);
     r.written = get_file("bitmap/x.c", r.text);
     if (fchdir(w.home) != 0)
         std::abort();

@@ -1,6 +1,6 @@
-// Fuzzing the DOS text reader: whatever the bytes, the lines it yields are the input as text mode
-// reads it (every carriage return dropped, nothing from the first Ctrl-Z on), cut after each
-// line feed and nowhere else; read in pieces, it yields the same text.
+// Fuzzing the DOS text reader: whatever the bytes, the pieces it yields are the input as text
+// mode reads it (every carriage return dropped, nothing from the first Ctrl-Z on), none of them
+// empty and none with a line feed anywhere but at its end.
 //
 // The first byte of an input chooses where the rest stands in the stream (bit 0): at its start,
 // or behind one long line that puts the rest across the reader's first buffer refill (the second
@@ -21,7 +21,7 @@ namespace {
 constexpr std::size_t chunk = 256 * 1024;
 
 // The strings of one run, kept from run to run so that their room is not made afresh each time.
-std::string bytes, want, got, line;
+std::string bytes, want, got;
 
 // Reads bytes through the reader and checks what it yields. The first plain bytes hold no
 // carriage return and no Ctrl-Z (the long line in front of an input).
@@ -32,34 +32,8 @@ void check(std::size_t plain)
         if (bytes[i] != '\r')
             want += bytes[i];
 
+    // Read in pieces, the text mode text: each piece holds a line feed at most at its end.
     std::FILE* f = fmemopen(bytes.data(), bytes.size(), "r");
-    if (!f)
-        std::abort();
-    got.clear();
-    {
-        dos::text_file t(f);
-        bool last = false; // a line without a line feed was read: nothing may follow it
-        while (t.gets(line)) {
-            if (last || line.empty())
-                std::abort();
-            const void* nl = std::memchr(line.data(), '\n', line.size());
-            if (nl && nl != &line.back())
-                std::abort(); // a line feed ends its line
-            if (std::memchr(line.data(), '\r', line.size()) || std::memchr(line.data(), 0x1a, line.size()))
-                std::abort();
-            last = !nl;
-            got += line;
-        }
-        // The end stays the end, with nothing in the line and no error.
-        if (!line.empty() || t.gets(line) || !line.empty() || t.error())
-            std::abort();
-    }
-    std::fclose(f);
-    if (got != want)
-        std::abort();
-
-    // In pieces, the same text: each piece holds a line feed at most at its end.
-    f = fmemopen(bytes.data(), bytes.size(), "r");
     if (!f)
         std::abort();
     got.clear();
