@@ -216,8 +216,13 @@ class row_writer {
 public:
     // n_values: the values of one row, bytes or (words_p) words.
     row_writer(std::FILE* g, bool words_p, std::uint64_t n_values)
-        : g_(g), words_p_(words_p), n_packed_(words_p ? 2 * n_values : n_values), buf_(new char[size])
+        : g_(g), words_p_(words_p), n_packed_(words_p ? 2 * n_values : n_values),
+          buf_(static_cast<char*>(::operator new(size, page_alignment)))
     {
+        // The text starts where the stream stands in its page, so that each piece of it lies
+        // in the buffer where it lies in its page of the file.
+        const long at = std::ftell(g);
+        start_ = used_ = at > 0 ? static_cast<std::size_t>(at) % page : 0;
     }
 
     // The characters of a row that its values take: 8 for each packed byte. The rest of a row
@@ -318,14 +323,22 @@ public:
     // Hands everything collected so far to the stream; a failure shows in its error flag.
     void flush()
     {
-        if (used_)
-            std::fwrite(buf_.get(), 1, used_, g_);
-        used_ = 0;
+        if (used_ > start_)
+            std::fwrite(buf_.get() + start_, 1, used_ - start_, g_);
+        start_ = used_ = used_ % page;
     }
 
 private:
-    static constexpr std::size_t size = 1 << 20;
-    static constexpr std::uint64_t block = 16384; // pairs of one stretch: 160 kB of text at most
+    static constexpr std::size_t size = 256 * 1024;
+    // The host's copy of a write into the file runs at its full speed only where the text lies
+    // at the same place in its page of memory as in its page of the file; on some processors
+    // a few bytes apart it takes several times as long.
+    static constexpr std::size_t page = 4096;
+    static constexpr std::align_val_t page_alignment{page};
+    struct aligned_delete {
+        void operator()(char* p) const { ::operator delete(p, page_alignment); }
+    };
+    static constexpr std::uint64_t block = 4096; // pairs of one stretch: 40 kB of text at most
     static constexpr std::size_t slack = 8;       // the padding of the last 8-byte copy
 
     char* room(std::uint64_t n)
@@ -372,8 +385,9 @@ private:
     std::FILE* g_;
     bool words_p_;
     std::uint64_t n_packed_; // the bytes packed per row: those written, two per word
-    std::unique_ptr<char[]> buf_;
-    std::size_t used_ = 0;
+    std::unique_ptr<char, aligned_delete> buf_;
+    std::size_t start_ = 0; // where the text not yet handed on begins
+    std::size_t used_ = 0;  // where it ends
     std::vector<unsigned char> bytes_; // the packed row of one that comes in pieces
     std::uint64_t column_ = 0;         // the characters of that row packed so far
 };

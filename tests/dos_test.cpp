@@ -18,19 +18,13 @@ namespace {
 using kit::temp_dir;
 using kit::write_file;
 
-// The lines of a file as the reader gives them, put together from its pieces: each piece ends
-// at a line feed, or where a line runs on past the buffer.
-std::vector<std::string> read_lines(const std::string& bytes)
+// The lines the reader gives, put together from its pieces: each piece ends at a line feed, or
+// where a line runs on past the reader's buffer or window.
+std::vector<std::string> pieced_lines(dos::text_file& f)
 {
-    temp_dir d;
-    write_file(d / "in", bytes);
-    auto f = dos::text_file::open((d / "in").string().c_str());
-    EXPECT_TRUE(f);
-    if (!f)
-        return {};
     std::vector<std::string> lines(1);
     std::string_view piece;
-    while (f->next_piece(piece)) {
+    while (f.next_piece(piece)) {
         EXPECT_FALSE(piece.empty());
         EXPECT_EQ(piece.find('\n'), piece.back() == '\n' ? piece.size() - 1 : std::string_view::npos);
         lines.back() += piece;
@@ -39,9 +33,37 @@ std::vector<std::string> read_lines(const std::string& bytes)
     }
     if (lines.back().empty())
         lines.pop_back();
-    EXPECT_FALSE(f->error());
+    EXPECT_FALSE(f.error());
     EXPECT_TRUE(piece.empty());
-    EXPECT_FALSE(f->next_piece(piece)); // the end stays the end
+    EXPECT_FALSE(f.next_piece(piece)); // the end stays the end
+    return lines;
+}
+
+// The lines of a file: read from the file by name (a regular file, mapped where the host maps
+// files) and, where the C library can make one, from a stream of the same bytes in memory
+// (read through the buffer, as a pipe is); both give the same.
+std::vector<std::string> read_lines(std::string bytes)
+{
+    temp_dir d;
+    write_file(d / "in", bytes);
+    auto f = dos::text_file::open((d / "in").string().c_str());
+    EXPECT_TRUE(f);
+    if (!f)
+        return {};
+    const std::vector<std::string> lines = pieced_lines(*f);
+#ifndef _WIN32
+    if (!bytes.empty()) { // fmemopen refuses an empty buffer
+        std::FILE* m = fmemopen(bytes.data(), bytes.size(), "r");
+        EXPECT_TRUE(m);
+        if (m) {
+            {
+                dos::text_file t(m);
+                EXPECT_EQ(pieced_lines(t), lines);
+            }
+            std::fclose(m);
+        }
+    }
+#endif
     return lines;
 }
 
@@ -69,7 +91,7 @@ TEST(TextFile, ReadsAsDosTextModeDoes)
         EXPECT_EQ(read_lines(c.bytes), c.want) << "input: " << c.bytes;
 }
 
-TEST(TextFile, LongLinesAreWholeAcrossBufferRefills)
+TEST(TextFile, LongLinesAreWholeAcrossRefills)
 {
     // Lines far longer than any read buffer, with CR LF pairs split across refills.
     std::string big(700'000, '*');
@@ -78,11 +100,21 @@ TEST(TextFile, LongLinesAreWholeAcrossBufferRefills)
         bytes += big + "\r\n";
     std::string crs(300'000, '\r');
     bytes += "x" + crs + "y\n";
+    // A line longer than several buffers or windows, with carriage returns all along it, and
+    // a Ctrl-Z far behind it.
+    std::string longer, longer_text;
+    for (int i = 0; i < 300'000; ++i) {
+        longer += "*.*.\r*.*.";
+        longer_text += "*.*.*.*.";
+    }
+    bytes += longer + "\r\nz\x1a" + big;
     V got = read_lines(bytes);
-    ASSERT_EQ(got.size(), 4u);
+    ASSERT_EQ(got.size(), 6u);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(got[i], big + "\n");
     EXPECT_EQ(got[3], "xy\n");
+    EXPECT_EQ(got[4], longer_text + "\n");
+    EXPECT_EQ(got[5], "z");
 }
 
 TEST(TextFile, OpenFailsForMissingFile)
@@ -103,6 +135,39 @@ TEST(TextFile, ReadErrorIsReportedNotTakenForEnd)
     EXPECT_FALSE(t.next_piece(piece));
     EXPECT_TRUE(t.error());
     std::fclose(f);
+}
+#endif
+
+#ifndef _WIN32 // a file open here can be cut short; Windows refuses that while it is mapped
+TEST(TextFile, FileCutShortUnderTheReaderIsAReadError)
+{
+    // Lines over several windows. The file is cut short after the first line: the rest of the
+    // window at hand, and every window after it, is no longer there to read. Each piece that
+    // still comes is looked at whole (the bytes of a page beyond the end would raise SIGBUS),
+    // and the reading ends in a read error, never in the end of the input.
+    std::string line(63, '.');
+    line += "*\n";
+    std::string bytes;
+    while (bytes.size() < 5'000'000)
+        bytes += line;
+    for (const std::uintmax_t cut_to : {std::uintmax_t(0), std::uintmax_t(100), std::uintmax_t(2'000'000)}) {
+        temp_dir d;
+        write_file(d / "in", bytes);
+        auto f = dos::text_file::open((d / "in").string().c_str());
+        ASSERT_TRUE(f);
+        std::string_view piece;
+        ASSERT_TRUE(f->next_piece(piece));
+        EXPECT_EQ(piece, line);
+        fs::resize_file(d / "in", cut_to);
+        std::size_t text = piece.size(), stars = 0;
+        while (f->next_piece(piece)) {
+            text += piece.size();
+            stars += static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '*'));
+        }
+        EXPECT_TRUE(f->error()) << "cut to " << cut_to;
+        EXPECT_LT(text, bytes.size()) << "cut to " << cut_to;
+        EXPECT_LE(stars, text / line.size()) << "cut to " << cut_to;
+    }
 }
 #endif
 

@@ -2,9 +2,11 @@
 // mode reads it (every carriage return dropped, nothing from the first Ctrl-Z on), none of them
 // empty and none with a line feed anywhere but at its end.
 //
-// The first byte of an input chooses where the rest stands in the stream (bit 0): at its start,
-// or behind one long line that puts the rest across the reader's first buffer refill (the second
-// byte says how far across), so that lines, CR LF pairs and Ctrl-Z meet the refill too.
+// The bytes are read from a stream in memory (through the reader's buffer) and from a file
+// (where the host maps it, in windows). The first byte of an input chooses where the rest stands
+// (bit 0): at the start, or behind one long line that puts the rest across the reader's first
+// buffer refill (the second byte says how far across), so that lines, CR LF pairs and Ctrl-Z
+// meet the refill too, and meet the edges of windows that end after their last line feed.
 #include "textfile.h"
 
 #include <cstddef>
@@ -14,11 +16,33 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 
 namespace {
 
 // The reader refills its buffer in pieces of this size.
 constexpr std::size_t chunk = 256 * 1024;
+
+// The file the bytes are written to, made once and removed at the end of the fuzzing.
+struct scratch_file {
+    std::string path;
+    scratch_file()
+    {
+        char name[] = "/tmp/fuzz-textfile-XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd < 0)
+            std::abort();
+        close(fd);
+        path = name;
+    }
+    ~scratch_file() { unlink(path.c_str()); }
+};
+
+const std::string& path()
+{
+    static const scratch_file f;
+    return f.path;
+}
 
 // The strings of one run, kept from run to run so that their room is not made afresh each time.
 std::string bytes, want, got;
@@ -32,26 +56,38 @@ void check(std::size_t plain)
         if (bytes[i] != '\r')
             want += bytes[i];
 
-    // Read in pieces, the text mode text: each piece holds a line feed at most at its end.
-    std::FILE* f = fmemopen(bytes.data(), bytes.size(), "r");
-    if (!f)
-        std::abort();
-    got.clear();
-    {
-        dos::text_file t(f);
-        std::string_view piece;
-        while (t.next_piece(piece)) {
-            const void* nl = std::memchr(piece.data(), '\n', piece.size());
-            if (piece.empty() || (nl && nl != &piece.back()))
+    // From a stream in memory (read through the buffer, as a pipe is) and from a file (mapped,
+    // in windows), the text mode text in pieces: each piece holds a line feed at most at its
+    // end.
+    for (const bool from_file : {false, true}) {
+        std::FILE* f;
+        if (from_file) {
+            f = std::fopen(path().c_str(), "wb");
+            if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0)
                 std::abort();
-            got += piece;
+            f = std::fopen(path().c_str(), "rb");
+        } else {
+            f = fmemopen(bytes.data(), bytes.size(), "r");
         }
-        if (!piece.empty() || t.next_piece(piece) || t.error())
+        if (!f)
+            std::abort();
+        got.clear();
+        {
+            dos::text_file t(f);
+            std::string_view piece;
+            while (t.next_piece(piece)) {
+                const void* nl = std::memchr(piece.data(), '\n', piece.size());
+                if (piece.empty() || (nl && nl != &piece.back()))
+                    std::abort();
+                got += piece;
+            }
+            if (!piece.empty() || t.next_piece(piece) || t.error())
+                std::abort();
+        }
+        std::fclose(f);
+        if (got != want)
             std::abort();
     }
-    std::fclose(f);
-    if (got != want)
-        std::abort();
 }
 
 } // namespace
