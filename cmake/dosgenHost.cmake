@@ -51,6 +51,9 @@ list(APPEND host_sources "${CMAKE_CURRENT_SOURCE_DIR}/dos/CMakeLists.txt"
 foreach(program IN LISTS DOSGEN_ALL_PROGRAMS)
   list(APPEND host_sources "${CMAKE_CURRENT_SOURCE_DIR}/${program}/${program}.cpp")
 endforeach()
+# The headers of a program's own folder.
+list(APPEND host_sources "${CMAKE_CURRENT_SOURCE_DIR}/pixsrc/pack.h"
+  "${CMAKE_CURRENT_SOURCE_DIR}/slopetab/slope_table.h")
 ExternalProject_Add_StepDependencies(dosgen_host build ${host_sources})
 
 foreach(program location IN ZIP_LISTS DOSGEN_ALL_PROGRAMS host_programs)
