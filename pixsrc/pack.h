@@ -60,7 +60,8 @@ inline constexpr hex_tables hex = make_hex_tables();
 // time, as far as whole blocks of it go: pixel k ('*' at text[k]) is bit 7 - k % 8 of byte k / 8.
 // It hands each pair of bytes to put(left, right) and returns the characters packed. The text
 // ends at n_chars or at its first NUL, whichever comes first; the caller packs the rest one
-// character at a time.
+// character at a time. pack_whole_blocks(text, n_chars, put) packs every block of a text whose
+// n_chars, a multiple of 16, hold no NUL, for less work per block; false when they hold one.
 #if defined(PIXSRC_SSE2)
 
 // reversed[b] is b with its bits in the opposite order: a mask in which bit k stands for the
@@ -95,6 +96,23 @@ std::size_t pack_blocks(const char* text, std::size_t n_chars, Put put)
         put(reversed[m & 0xff], reversed[m >> 8]);
     }
     return k;
+}
+
+// The blocks of a row whose values all lie in whole blocks, packed the way above but tested for
+// NUL only once at the end: true when there was none, false when there was one (what went to
+// put is then of no use).
+template <class Put>
+bool pack_whole_blocks(const char* text, std::size_t n_chars, Put put)
+{
+    const __m128i star = _mm_set1_epi8('*'), nul = _mm_setzero_si128();
+    __m128i nuls = nul;
+    for (std::size_t k = 0; k + 16 <= n_chars; k += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
+        nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(c, nul));
+        const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, star)));
+        put(reversed[m & 0xff], reversed[m >> 8]);
+    }
+    return _mm_movemask_epi8(nuls) == 0;
 }
 
 #else
@@ -143,6 +161,18 @@ std::size_t pack_blocks(const char* text, std::size_t n_chars, Put put)
     for (; k + 16 <= n_chars; k += 16)
         put(star_bits(load8(text + k)), star_bits(load8(text + k + 8)));
     return k;
+}
+
+// The blocks of a row whose values all lie in whole blocks: false, with nothing packed, when
+// they hold a NUL.
+template <class Put>
+bool pack_whole_blocks(const char* text, std::size_t n_chars, Put put)
+{
+    if (std::memchr(text, '\0', n_chars))
+        return false;
+    for (std::size_t k = 0; k + 16 <= n_chars; k += 16)
+        put(star_bits(load8(text + k)), star_bits(load8(text + k + 8)));
+    return true;
 }
 
 #endif
@@ -236,8 +266,18 @@ public:
     // soon as it is packed.
     void put_row(const char* text, std::size_t len)
     {
-        std::size_t n_chars = static_cast<std::size_t>(std::min<std::uint64_t>(len, chars_used()));
+        // The usual row: at least as long as its values take, their text a single stretch, no
+        // NUL among them. Only a NUL leaves the row to the way below (what this wrote is not
+        // yet counted as used, so that starts afresh).
         const std::uint64_t n_pairs = n_packed_ / 2;
+        if (n_pairs <= block && len >= chars_used() &&
+            (words_p_ ? put_usual_row<true>(text) : put_usual_row<false>(text)))
+            return;
+
+        const auto put = [this](char*& p) {
+            return [this, &p](unsigned char left, unsigned char right) { p = put_pair(p, left, right); };
+        };
+        std::size_t n_chars = static_cast<std::size_t>(std::min<std::uint64_t>(len, chars_used()));
         std::uint64_t done = 0; // pairs written
         std::size_t k = 0;      // characters packed
         char* p;
@@ -247,10 +287,7 @@ public:
             // Sixteen characters, two bytes, at a time, as far as whole blocks of the text go.
             if (k < n_chars) {
                 const std::uint64_t stretch = std::min<std::uint64_t>(n_chars - k, 16 * (end - done));
-                const std::size_t packed = pack_blocks(text + k, static_cast<std::size_t>(stretch),
-                                                       [this, &p](unsigned char left, unsigned char right) {
-                                                           p = put_pair(p, left, right);
-                                                       });
+                const std::size_t packed = pack_blocks(text + k, static_cast<std::size_t>(stretch), put(p));
                 k += packed;
                 done += packed / 16;
             }
@@ -362,6 +399,26 @@ private:
         return static_cast<unsigned char>(b);
     }
 
+    // The row of put_row's usual case, in the byte or (Words) the word form; false when its
+    // pairs hold a NUL.
+    template <bool Words>
+    bool put_usual_row(const char* text)
+    {
+        const std::uint64_t n_pairs = n_packed_ / 2;
+        char* p = room(n_pairs * 10 + 8);
+        const std::size_t pair_chars = static_cast<std::size_t>(16 * n_pairs);
+        if (!pack_whole_blocks(text, pair_chars,
+                               [&p](unsigned char left, unsigned char right) { p = put_pair_as<Words>(p, left, right); }))
+            return false;
+        if (n_packed_ % 2 != 0) { // an odd number of bytes, in the byte form only
+            std::size_t n_chars = pair_chars + 8;
+            p = put_byte(p, pack_byte(text, pair_chars, n_chars));
+        }
+        std::memcpy(p, "\n  ", 3);
+        used_ = static_cast<std::size_t>(p + 3 - buf_.get());
+        return true;
+    }
+
     // "0x%02x," for b at p; returns the end of the text.
     static char* put_byte(char* p, unsigned char b)
     {
@@ -373,13 +430,21 @@ private:
     // swap makes of them, "0x%04x,", in the word form. Returns the end of the text.
     char* put_pair(char* p, unsigned char left, unsigned char right) const
     {
-        if (!words_p_)
+        return words_p_ ? put_pair_as<true>(p, left, right) : put_pair_as<false>(p, left, right);
+    }
+
+    template <bool Words>
+    static char* put_pair_as(char* p, unsigned char left, unsigned char right)
+    {
+        if constexpr (!Words) {
             return put_byte(put_byte(p, left), right);
-        const unsigned char pair[2] = {left, right};
-        const std::uint16_t w = swap(pair);
-        std::memcpy(p, hex.byte_text[w >> 8], 8);
-        std::memcpy(p + 4, hex.pair_text[w & 0xff], 4);
-        return p + 7;
+        } else {
+            const unsigned char pair[2] = {left, right};
+            const std::uint16_t w = swap(pair);
+            std::memcpy(p, hex.byte_text[w >> 8], 8);
+            std::memcpy(p + 4, hex.pair_text[w & 0xff], 4);
+            return p + 7;
+        }
     }
 
     std::FILE* g_;
