@@ -100,7 +100,7 @@ bool text_file::fill_buffer()
 // it. The window begins on the page that holds the first byte not yet read and ends after its
 // last line feed, unless the file ends in it or it holds none; the next window begins after
 // that. A file that is now shorter than it was was cut short under the reader: a read error,
-// as is a window that cannot be mapped or a page of one that is lost.
+// as is a window after the first that cannot be mapped, or a page of one that is lost.
 bool text_file::fill_window()
 {
     while (len_ == 0 && !end_) {
@@ -117,6 +117,13 @@ bool text_file::fill_window()
         const std::uint64_t base = next_ - next_ % mapped_file::granularity();
         const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(size - base, window_size));
         const char* const window = map_->map(base, length);
+        if (!window && next_ == map_->start()) {
+            // A file that cannot be mapped at all (some file systems have files of a kind
+            // that only reading gives): read through a buffer instead, from where it stands.
+            map_.reset();
+            buf_.reset(static_cast<char*>(::operator new(chunk, page_alignment)));
+            return fill_buffer();
+        }
         if (!window) {
             error_ = end_ = true;
             break;

@@ -171,6 +171,36 @@ TEST(TextFile, FileCutShortUnderTheReaderIsAReadError)
 }
 #endif
 
+TEST(TextFile, FilesThatOnlyReadingGivesAreRead)
+{
+    // Regular files whose text only a read gives: one that says it is empty (/proc), one that
+    // cannot be mapped (a sysfs attribute). They are read through the buffer.
+    int looked_at = 0;
+    for (const char* path : {"/proc/self/status", "/sys/kernel/mm/transparent_hugepage/enabled",
+                             "/sys/kernel/profiling"}) {
+        std::FILE* probe = std::fopen(path, "rb");
+        if (!probe)
+            continue;
+        std::string bytes;
+        char chunk[4096];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, probe)) > 0;)
+            bytes.append(chunk, n);
+        std::fclose(probe);
+        if (bytes.empty() || bytes.back() != '\n')
+            continue;
+        ++looked_at;
+        auto f = dos::text_file::open(path);
+        ASSERT_TRUE(f) << path;
+        const V lines = pieced_lines(*f);
+        ASSERT_FALSE(lines.empty()) << path;
+        // /proc/self/status speaks of the process that reads it: only its first line is the
+        // same for both.
+        EXPECT_EQ(lines[0], bytes.substr(0, bytes.find('\n') + 1)) << path;
+    }
+    if (looked_at == 0)
+        GTEST_SKIP() << "none of /proc/self/status and the sysfs files here";
+}
+
 TEST(Decimal, ReadsAsPercentDWithTheLow16BitsOfTheNumberAsWritten)
 {
     const std::optional<std::int16_t> none;

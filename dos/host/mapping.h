@@ -15,7 +15,8 @@ namespace dos {
 class mapped_file {
 public:
     // The stream's file, read from the stream's position on; null when it is no regular file,
-    // or the host does not map files (the stream is then read through a buffer).
+    // says it is empty, or the host does not map files (the stream is then read through a
+    // buffer).
     static std::unique_ptr<mapped_file> open(std::FILE* f);
     ~mapped_file();
     mapped_file(const mapped_file&) = delete;

@@ -85,7 +85,8 @@ std::unique_ptr<mapped_file> mapped_file::open(std::FILE* f)
 {
     const int fd = fileno(f);
     struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    // A regular file that says it is empty may still give text to a read (the files of /proc).
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
         return nullptr;
     const off_t position = ftello(f);
     if (position < 0)
