@@ -5,8 +5,9 @@
 // The bytes are read from a stream in memory (through the reader's buffer) and from a file
 // (where the host maps it, in windows). The first byte of an input chooses where the rest stands
 // (bit 0): at the start, or behind one long line that puts the rest across the reader's first
-// buffer refill (the second byte says how far across), so that lines, CR LF pairs and Ctrl-Z
-// meet the refill too, and meet the edges of windows that end after their last line feed.
+// buffer refill or (bit 1) the edge of its first window (the second byte says how far across),
+// so that lines, CR LF pairs and Ctrl-Z meet the refill and the edge of a window that ends
+// after its last line feed too.
 #include "textfile.h"
 
 #include <cstddef>
@@ -20,8 +21,9 @@
 
 namespace {
 
-// The reader refills its buffer in pieces of this size.
+// The reader refills its buffer in pieces of this size, and maps a file in windows of this one.
 constexpr std::size_t chunk = 256 * 1024;
+constexpr std::size_t window = 1024 * 1024;
 
 // The file the bytes are written to, made once and removed at the end of the fuzzing.
 struct scratch_file {
@@ -102,10 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(0);
         return 0;
     }
-    // One line that ends a little before the first refill, so that the rest begins before the
-    // refill and goes on after it.
+    // One line that ends a little before the first refill or the first window's edge, so that
+    // the rest begins before it and goes on after it.
     const std::size_t before = 1 + static_cast<unsigned char>(rest[0]) % n;
-    bytes.append(chunk - before - 1, 'x');
+    bytes.append((data[0] & 2 ? window : chunk) - before - 1, 'x');
     bytes += '\n';
     const std::size_t plain = bytes.size();
     bytes.append(rest, n);
