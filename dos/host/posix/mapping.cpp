@@ -14,6 +14,11 @@
 // window for a read error. The handler finds a window by its address in a table of the windows
 // mapped at the moment; a fault anywhere else goes to whatever handled SIGBUS before.
 
+// Linux maps a window's pages at once; elsewhere they come in as they are read.
+#ifndef MAP_POPULATE
+#define MAP_POPULATE 0
+#endif
+
 namespace dos {
 
 struct mapped_file::window {
