@@ -16,9 +16,8 @@ function(dosgen_dos_sources host services keys console)
     program.h textfile.h textfile.cpp output.h output.cpp filename.h filename.cpp
     findfile.h findfile.cpp decimal.h decimal.cpp keycode.h keycode.cpp usage.h usage.cpp
     host/openfile.h host/directory.h host/replace.h host/ending.h host/temporaries.h
-    host/mapping.h
     host/${host}/program.cpp host/${host}/openfile.cpp host/${host}/directory.cpp
-    host/${host}/replace.cpp host/${host}/ending.cpp host/${host}/mapping.cpp)
+    host/${host}/replace.cpp host/${host}/ending.cpp)
   set(keys_all keydecode.h keydecode.cpp keyevent.h keyevent.cpp)
   set(console_all keyboard.h console.h console.cpp terminal.h
     host/${host}/keyboard.cpp host/${host}/console.cpp host/${host}/terminal.cpp)

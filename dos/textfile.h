@@ -1,23 +1,18 @@
 // Text-mode input as DOS reads it: every carriage return is dropped wherever it stands and a
 // Ctrl-Z (0x1A) ends the input, so a file written on DOS reads the same as its LF twin.
 //
-// A regular file is read where the host maps it into memory, a window of bounded size at a
-// time, each window ending after its last line feed so that lines seldom meet its edge; other
-// streams (pipes, terminals) are read through a buffer of the same size. Either way memory
-// stays bounded whatever the lines hold, and a page-aligned buffer keeps the host's copy into
-// it at its full speed.
+// Every stream, a regular file, a pipe or a terminal, is read through one buffer of bounded
+// size, so that memory stays bounded whatever the lines hold; the buffer begins on a page,
+// which keeps the host's copy into it at its full speed.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string_view>
 
 namespace dos {
-
-class mapped_file;
 
 class text_file {
 public:
@@ -44,7 +39,7 @@ public:
             piece = {};
             return false;
         }
-        const char* start = text_ + pos_;
+        const char* start = buf_.get() + pos_;
         const std::size_t avail = len_ - pos_;
         const void* nl = std::memchr(start, '\n', avail);
         const std::size_t n = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - start) + 1 : avail;
@@ -53,27 +48,20 @@ public:
         return true;
     }
 
-    // True once a read of the underlying file has failed, or the file was cut short under
-    // the reader.
-    bool error() const;
+    // True once a read of the underlying file has failed.
+    bool error() const { return error_; }
 
 private:
     bool fill();
-    bool fill_buffer();
-    bool fill_window();
 
     std::FILE* f_;
     bool owned_ = false;
     bool end_ = false; // end of file, Ctrl-Z or error seen: nothing more comes from f_
     bool error_ = false;
-    std::unique_ptr<mapped_file> map_; // a regular file, read through windows of it
-    std::uint64_t next_ = 0;           // the offset in it of the first byte not yet in a window
-    std::uint64_t size_ = 0;           // its size when last looked at
     struct aligned_delete {
         void operator()(char* p) const;
     };
-    std::unique_ptr<char, aligned_delete> buf_; // what the stream gives, when it is not mapped
-    const char* text_ = nullptr;                // the text at hand: in buf_ or in the window
+    std::unique_ptr<char, aligned_delete> buf_;
     std::size_t pos_ = 0, len_ = 0;
 };
 

@@ -19,7 +19,7 @@ using kit::temp_dir;
 using kit::write_file;
 
 // The lines the reader gives, put together from its pieces: each piece ends at a line feed, or
-// where a line runs on past the reader's buffer or window.
+// where a line runs on past the reader's buffer.
 std::vector<std::string> pieced_lines(dos::text_file& f)
 {
     std::vector<std::string> lines(1);
@@ -39,10 +39,8 @@ std::vector<std::string> pieced_lines(dos::text_file& f)
     return lines;
 }
 
-// The lines of a file: read from the file by name (a regular file, mapped where the host maps
-// files) and, where the C library can make one, from a stream of the same bytes in memory
-// (read through the buffer, as a pipe is); both give the same.
-std::vector<std::string> read_lines(std::string bytes)
+// The lines of a file of these bytes.
+std::vector<std::string> read_lines(const std::string& bytes)
 {
     temp_dir d;
     write_file(d / "in", bytes);
@@ -50,21 +48,7 @@ std::vector<std::string> read_lines(std::string bytes)
     EXPECT_TRUE(f);
     if (!f)
         return {};
-    const std::vector<std::string> lines = pieced_lines(*f);
-#ifndef _WIN32
-    if (!bytes.empty()) { // fmemopen refuses an empty buffer
-        std::FILE* m = fmemopen(bytes.data(), bytes.size(), "r");
-        EXPECT_TRUE(m);
-        if (m) {
-            {
-                dos::text_file t(m);
-                EXPECT_EQ(pieced_lines(t), lines);
-            }
-            std::fclose(m);
-        }
-    }
-#endif
-    return lines;
+    return pieced_lines(*f);
 }
 
 using V = std::vector<std::string>;
@@ -100,8 +84,8 @@ TEST(TextFile, LongLinesAreWholeAcrossRefills)
         bytes += big + "\r\n";
     std::string crs(300'000, '\r');
     bytes += "x" + crs + "y\n";
-    // A line longer than several buffers or windows, with carriage returns all along it, and
-    // a Ctrl-Z far behind it.
+    // A line longer than several buffers, with carriage returns all along it, and a Ctrl-Z
+    // some refills behind it.
     std::string longer, longer_text;
     for (int i = 0; i < 300'000; ++i) {
         longer += "*.*.\r*.*.";
@@ -138,43 +122,10 @@ TEST(TextFile, ReadErrorIsReportedNotTakenForEnd)
 }
 #endif
 
-#ifndef _WIN32 // a file open here can be cut short; Windows refuses that while it is mapped
-TEST(TextFile, FileCutShortUnderTheReaderIsAReadError)
-{
-    // Lines over several windows. The file is cut short after the first line: the rest of the
-    // window at hand, and every window after it, is no longer there to read. Each piece that
-    // still comes is looked at whole (the bytes of a page beyond the end would raise SIGBUS),
-    // and the reading ends in a read error, never in the end of the input.
-    std::string line(63, '.');
-    line += "*\n";
-    std::string bytes;
-    while (bytes.size() < 5'000'000)
-        bytes += line;
-    for (const std::uintmax_t cut_to : {std::uintmax_t(0), std::uintmax_t(100), std::uintmax_t(2'000'000)}) {
-        temp_dir d;
-        write_file(d / "in", bytes);
-        auto f = dos::text_file::open((d / "in").string().c_str());
-        ASSERT_TRUE(f);
-        std::string_view piece;
-        ASSERT_TRUE(f->next_piece(piece));
-        EXPECT_EQ(piece, line);
-        fs::resize_file(d / "in", cut_to);
-        std::size_t text = piece.size(), stars = 0;
-        while (f->next_piece(piece)) {
-            text += piece.size();
-            stars += static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '*'));
-        }
-        EXPECT_TRUE(f->error()) << "cut to " << cut_to;
-        EXPECT_LT(text, bytes.size()) << "cut to " << cut_to;
-        EXPECT_LE(stars, text / line.size()) << "cut to " << cut_to;
-    }
-}
-#endif
-
 TEST(TextFile, FilesThatOnlyReadingGivesAreRead)
 {
-    // Regular files whose text only a read gives: one that says it is empty (/proc), one that
-    // cannot be mapped (a sysfs attribute). They are read through the buffer.
+    // Regular files whose size says nothing of their text: those of /proc say they are empty,
+    // a sysfs attribute that it is a page long. Each is read until a read gives no more.
     int looked_at = 0;
     for (const char* path : {"/proc/self/status", "/sys/kernel/mm/transparent_hugepage/enabled",
                              "/sys/kernel/profiling"}) {

@@ -2,12 +2,9 @@
 // mode reads it (every carriage return dropped, nothing from the first Ctrl-Z on), none of them
 // empty and none with a line feed anywhere but at its end.
 //
-// The bytes are read from a stream in memory (through the reader's buffer) and from a file
-// (where the host maps it, in windows). The first byte of an input chooses where the rest stands
-// (bit 0): at the start, or behind one long line that puts the rest across the reader's first
-// buffer refill or (bit 1) the edge of its first window (the second byte says how far across),
-// so that lines, CR LF pairs and Ctrl-Z meet the refill and the edge of a window that ends
-// after its last line feed too.
+// The first byte of an input chooses where the rest stands in the stream (bit 0): at its start,
+// or behind one long line that puts the rest across the reader's first buffer refill (the second
+// byte says how far across), so that lines, CR LF pairs and Ctrl-Z meet the refill too.
 #include "textfile.h"
 
 #include <cstddef>
@@ -17,34 +14,11 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 namespace {
 
-// The reader refills its buffer in pieces of this size, and maps a file in windows of this one.
+// The reader refills its buffer in pieces of this size.
 constexpr std::size_t chunk = 256 * 1024;
-constexpr std::size_t window = 1024 * 1024;
-
-// The file the bytes are written to, made once and removed at the end of the fuzzing.
-struct scratch_file {
-    std::string path;
-    scratch_file()
-    {
-        char name[] = "/tmp/fuzz-textfile-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd < 0)
-            std::abort();
-        close(fd);
-        path = name;
-    }
-    ~scratch_file() { unlink(path.c_str()); }
-};
-
-const std::string& path()
-{
-    static const scratch_file f;
-    return f.path;
-}
 
 // The strings of one run, kept from run to run so that their room is not made afresh each time.
 std::string bytes, want, got;
@@ -58,38 +32,26 @@ void check(std::size_t plain)
         if (bytes[i] != '\r')
             want += bytes[i];
 
-    // From a stream in memory (read through the buffer, as a pipe is) and from a file (mapped,
-    // in windows), the text mode text in pieces: each piece holds a line feed at most at its
-    // end.
-    for (const bool from_file : {false, true}) {
-        std::FILE* f;
-        if (from_file) {
-            f = std::fopen(path().c_str(), "wb");
-            if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0)
+    // Read in pieces, the text mode text: each piece holds a line feed at most at its end.
+    std::FILE* f = fmemopen(bytes.data(), bytes.size(), "r");
+    if (!f)
+        std::abort();
+    got.clear();
+    {
+        dos::text_file t(f);
+        std::string_view piece;
+        while (t.next_piece(piece)) {
+            const void* nl = std::memchr(piece.data(), '\n', piece.size());
+            if (piece.empty() || (nl && nl != &piece.back()))
                 std::abort();
-            f = std::fopen(path().c_str(), "rb");
-        } else {
-            f = fmemopen(bytes.data(), bytes.size(), "r");
+            got += piece;
         }
-        if (!f)
-            std::abort();
-        got.clear();
-        {
-            dos::text_file t(f);
-            std::string_view piece;
-            while (t.next_piece(piece)) {
-                const void* nl = std::memchr(piece.data(), '\n', piece.size());
-                if (piece.empty() || (nl && nl != &piece.back()))
-                    std::abort();
-                got += piece;
-            }
-            if (!piece.empty() || t.next_piece(piece) || t.error())
-                std::abort();
-        }
-        std::fclose(f);
-        if (got != want)
+        if (!piece.empty() || t.next_piece(piece) || t.error())
             std::abort();
     }
+    std::fclose(f);
+    if (got != want)
+        std::abort();
 }
 
 } // namespace
@@ -104,10 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(0);
         return 0;
     }
-    // One line that ends a little before the first refill or the first window's edge, so that
-    // the rest begins before it and goes on after it.
+    // One line that ends a little before the first refill, so that the rest begins before the
+    // refill and goes on after it.
     const std::size_t before = 1 + static_cast<unsigned char>(rest[0]) % n;
-    bytes.append((data[0] & 2 ? window : chunk) - before - 1, 'x');
+    bytes.append(chunk - before - 1, 'x');
     bytes += '\n';
     const std::size_t plain = bytes.size();
     bytes.append(rest, n);
