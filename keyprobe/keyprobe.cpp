@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -124,16 +125,23 @@ int main(int argc, char* argv[])
 
     dos::console_clear();
     std::fprintf(out, header, self);
-    std::string line;
-    while (read_name(*names, line)) {
-        const char* name = line.c_str();
-        dos::console_goto(1, 1);
-        dos::console_printf("Type %s             ", name);
-        const std::uint16_t code = recorded_code(dos::read_key());
-        define_name(out, name);
-        std::fprintf(out, "%#04x\n", unsigned(code));
+    // A name too long for the memory at hand cannot be held, nor asked for: keyname.def then
+    // fails as a read of it does.
+    bool held = true;
+    try {
+        std::string line;
+        while (read_name(*names, line)) {
+            const char* name = line.c_str();
+            dos::console_goto(1, 1);
+            dos::console_printf("Type %s             ", name);
+            const std::uint16_t code = recorded_code(dos::read_key());
+            define_name(out, name);
+            std::fprintf(out, "%#04x\n", unsigned(code));
+        }
+    } catch (const std::bad_alloc&) {
+        held = false;
     }
-    if (names->error()) {
+    if (!held || names->error()) {
         std::fprintf(stderr, "%s: couldn't read keyname.def\n", self);
         return 3;
     }

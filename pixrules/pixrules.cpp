@@ -95,15 +95,20 @@ std::string escaped(const std::string& name)
 }
 
 // Finds the drawings of one group, sorted. Returns 0, or the errno value of a failure to read
-// the directory; a directory bitmap that does not exist has no drawings.
+// the directory (ENOMEM for a listing too long for the memory at hand); a directory bitmap
+// that does not exist has no drawings.
 int find_files(group& g)
 {
     // The search matches the extension without regard to case, so it finds every name whose
     // last extension is the group's (ARROW.SBM, arrow.v2.sbm); ordinary files only.
-    const std::string ptn = std::string("bitmap/*.") + g.sfx;
     dos::ffblk fb;
-    for (int end_p = dos::findfirst(ptn.c_str(), &fb, 0); end_p == 0; end_p = dos::findnext(&fb))
-        g.names.push_back({dos::base_name(fb.ff_name), fb.ff_name});
+    try {
+        const std::string ptn = std::string("bitmap/*.") + g.sfx;
+        for (int end_p = dos::findfirst(ptn.c_str(), &fb, 0); end_p == 0; end_p = dos::findnext(&fb))
+            g.names.push_back({dos::base_name(fb.ff_name), fb.ff_name});
+    } catch (const std::bad_alloc&) {
+        return ENOMEM;
+    }
     std::sort(g.names.begin(), g.names.end(), before);
     return fb.error;
 }

@@ -1,14 +1,16 @@
 // Failures across the kit: every program that writes, with its output spoilt in each way that
 // applies to it (a full device, a name it cannot open, a read-only file, a file size limit, an
-// input it cannot read, a signal mid-run...), ends with the status and the message that its
-// manual page gives, never with 0, and leaves the folder exactly as it was: a previous output
-// byte for byte, and nothing else. keyprobe, which needs a terminal, runs on a
-// pseudo-terminal here, and once without any terminal at all.
+// input it cannot read or cannot hold, a signal mid-run...), ends with the status and the
+// message that its manual page gives, never with 0, and leaves the folder exactly as it was: a
+// previous output byte for byte, and nothing else. keyprobe, which needs a terminal, runs on a
+// pseudo-terminal here, and once without any terminal at all; it gives the terminal back.
 #include "harness.h"
 #include "harness_posix.h"
 
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <map>
 #include <sys/stat.h>
 
@@ -34,6 +36,8 @@ enum class spoilt {
     no_terminal, // the program that asks at the terminal runs without one
     hang_up,     // its terminal goes away in the middle of the dialogue
     lost,        // the same with SIGHUP ignored: the program finds its terminal gone
+    too_large,   // under a memory limit, an input the program cannot hold: a name of keyname.def
+                 // or the listing of bitmap
 };
 
 struct failure {
@@ -43,7 +47,8 @@ struct failure {
     spoilt how;
     int status;
     std::string message;  // standard error; "$0" stands for the program's path
-    long long limit = 0;  // with size_limit: below the output's size, above the message's
+    long long limit = 0;  // with size_limit: below the output's size, above the message's;
+                          // with too_large: the memory limit, which holds an ordinary run
 };
 
 // The key names in the folder's keyname.def, each answered with a key when it is asked for.
@@ -114,7 +119,27 @@ const failure failures[] = {
     {"keyprobe", {}, "key.h", spoilt::no_terminal, 4, "$0: couldn't open the terminal\n"},
     {"keyprobe", {}, "key.h", spoilt::hang_up, by_sighup, ""},
     {"keyprobe", {}, "key.h", spoilt::lost, by_sighup, ""},
+    {"keyprobe", {}, "key.h", spoilt::too_large, 3, "$0: couldn't read keyname.def\n", 16 << 20},
+    {"pixrules", {}, "bitmap.dep", spoilt::too_large, 1,
+     std::string("pixrules: can't read bitmap: ") + std::strerror(ENOMEM) + "\n", 4 << 20},
 };
+
+// What a too_large run cannot hold: a name of 40 MB, a listing of 12000 drawings with names of
+// 200 characters (some 6 MB).
+constexpr std::size_t huge_name = 40 << 20;
+constexpr int many_drawings = 12000;
+
+bool address_space_limitable()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return false; // AddressSanitizer reserves more address space than any such limit
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return false;
+#endif
+#endif
+    return true;
+}
 
 bool asks(const failure& f)
 {
@@ -177,7 +202,12 @@ kit::outcome run(const kit::command& c, bool terminal, const V& asked, spoilt st
         EXPECT_TRUE(s.wait_for("Type " + name)) << "the screen has: " << kit::printable(s.screen());
         s.type("a");
     }
-    return s.wait();
+    const kit::outcome o = s.wait();
+    // The terminal is given back as it was found, raw mode and echo undone.
+    const termios now = s.settings(), before = s.settings_before();
+    EXPECT_EQ(now.c_lflag, before.c_lflag);
+    EXPECT_EQ(now.c_iflag, before.c_iflag);
+    return o;
 }
 
 kit::command command_for(const failure& f, const fs::path& dir)
@@ -185,6 +215,8 @@ kit::command command_for(const failure& f, const fs::path& dir)
     kit::command c = kit::in(dir, f.program, f.args, {"TERM=xterm"});
     if (f.how == spoilt::read_error && !asks(f))
         c.input = drawing; // the one reader of standard input
+    if (f.how == spoilt::too_large)
+        c.memory_limit = f.limit;
     return c;
 }
 
@@ -192,7 +224,8 @@ std::string describe(const failure& f)
 {
     static const char* const hows[] = {"full device", "unopenable",  "read-only", "locked folder",
                                        "size limit",  "SIGXFSZ",     "read error", "SIGTERM",
-                                       "no names",    "no terminal", "hang-up",    "lost terminal"};
+                                       "no names",    "no terminal", "hang-up",    "lost terminal",
+                                       "too large"};
     std::string s = f.program;
     for (const auto& a : f.args)
         s += " " + a;
@@ -206,6 +239,8 @@ TEST(Failures, EveryWriterReportsItsSpoiltOutputAndLeavesTheFolderAsItWas)
     std::string not_here; // the cases this build cannot run, each with its reason
     for (const failure& f : failures) {
         SCOPED_TRACE(describe(f));
+        if (f.how == spoilt::too_large && !address_space_limitable())
+            continue;
         kit::temp_dir dir;
         inputs(dir.path());
         kit::command c = command_for(f, dir.path());
@@ -264,6 +299,15 @@ TEST(Failures, EveryWriterReportsItsSpoiltOutputAndLeavesTheFolderAsItWas)
         case spoilt::lost:
             c.ignored_signals = {SIGHUP};
             break;
+        case spoilt::too_large:
+            if (asks(f)) {
+                write_file(dir / "keyname.def", "K_" + std::string(huge_name, 'X'));
+            } else {
+                const std::string stem(196, 'd');
+                for (int i = 0; i < many_drawings; ++i)
+                    write_file(dir / ("bitmap/" + stem + std::to_string(10000 + i) + ".sbm"), "");
+            }
+            break;
         }
         if (const auto why = kit::cannot_run(c)) {
             not_here += "\n  " + describe(f) + " (" + *why + ")";
@@ -299,6 +343,8 @@ TEST(Failures, TheSameRunsSucceedWithTheirOutputsIntact)
     // nothing to standard error and leaves its output, in place of the previous one.
     for (const failure& f : failures) {
         SCOPED_TRACE(describe(f));
+        if (f.how == spoilt::too_large && !address_space_limitable())
+            continue;
         kit::temp_dir dir;
         inputs(dir.path());
         if (has_previous(f))

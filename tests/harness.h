@@ -50,6 +50,8 @@ struct command {
     std::optional<std::string> input_then_error;
     // Bytes a file may grow to; a write beyond fails, and sends SIGXFSZ unless that is ignored.
     std::optional<long long> file_size_limit;
+    // Bytes of address space it may take; an allocation beyond fails.
+    std::optional<long long> memory_limit;
     std::optional<mode_t> umask;
     // Run it as the user nobody when the test runs as root (as CI does), so that file
     // permissions hold for it; a test run by another user runs it as that user

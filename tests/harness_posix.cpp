@@ -102,6 +102,11 @@ void isolate(const std::string& home)
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
             not_started(report, "cannot set the file size limit");
     }
+    if (c.memory_limit) {
+        const rlimit limit{static_cast<rlim_t>(*c.memory_limit), static_cast<rlim_t>(*c.memory_limit)};
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(126);
+    }
     if (c.umask)
         ::umask(*c.umask);
     for (int sig : c.ignored_signals)
