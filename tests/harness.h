@@ -52,6 +52,8 @@ struct command {
     std::optional<long long> file_size_limit;
     // Bytes of address space it may take; an allocation beyond fails.
     std::optional<long long> memory_limit;
+    // Descriptors it may hold open, its standard streams included; an open beyond fails.
+    std::optional<int> open_files_limit;
     std::optional<mode_t> umask;
     // Run it as the user nobody when the test runs as root (as CI does), so that file
     // permissions hold for it; a test run by another user runs it as that user
@@ -62,6 +64,9 @@ struct command {
     // send it this signal there; run() only. The program ends at it (or runs on) as it would at
     // that moment on its own.
     int signal_at_first_write = 0;
+    // With signal_at_first_write: a change of a file's mode or owner (chmod, chown and their
+    // kin) counts as a write, so the program stops before the first of them.
+    bool mode_changes_count = false;
 };
 
 struct outcome {

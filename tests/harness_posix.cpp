@@ -107,6 +107,11 @@ void isolate(const std::string& home)
         if (setrlimit(RLIMIT_AS, &limit) != 0)
             _exit(126);
     }
+    if (c.open_files_limit) {
+        const rlimit limit{static_cast<rlim_t>(*c.open_files_limit), static_cast<rlim_t>(*c.open_files_limit)};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            _exit(126);
+    }
     if (c.umask)
         ::umask(*c.umask);
     for (int sig : c.ignored_signals)
@@ -125,6 +130,8 @@ void isolate(const std::string& home)
         else
             setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
     }
+    // The program starts with its standard streams alone, whatever the test holds open.
+    ::close_range(3, ~0u, 0);
     execv(path.c_str(), av.data());
     not_started(report, "exec failed");
 }
@@ -219,8 +226,18 @@ bool is_write(std::uint64_t nr)
     return nr == SYS_write || nr == SYS_writev || nr == SYS_pwrite64 || nr == SYS_pwritev;
 }
 
-// The child, traced since its exec, runs to its first write, where it is sent sig and let go.
-void signal_at_first_write(pid_t pid, int sig)
+bool is_mode_change(std::uint64_t nr)
+{
+    return nr == SYS_fchmod || nr == SYS_fchmodat || nr == SYS_fchown || nr == SYS_fchownat
+#ifdef SYS_chmod
+           || nr == SYS_chmod || nr == SYS_chown || nr == SYS_lchown
+#endif
+        ;
+}
+
+// The child, traced since its exec, runs to its first write (or change of mode, with
+// mode_changes), where it is sent sig and let go.
+void signal_at_first_write(pid_t pid, int sig, bool mode_changes)
 {
     int wstatus = 0;
     pid_t got;
@@ -245,7 +262,8 @@ void signal_at_first_write(pid_t pid, int sig)
         __ptrace_syscall_info info{};
         if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0)
             throw std::runtime_error("cannot read the program's system call");
-        if (info.op == PTRACE_SYSCALL_INFO_ENTRY && is_write(info.entry.nr)) {
+        if (info.op == PTRACE_SYSCALL_INFO_ENTRY &&
+            (is_write(info.entry.nr) || (mode_changes && is_mode_change(info.entry.nr)))) {
             kill(pid, sig);
             ptrace(PTRACE_DETACH, pid, nullptr, 0);
             return;
@@ -452,7 +470,7 @@ outcome run(const command& c)
     close(report[1]);
     started_or_throw(report[0], pid, c);
     if (c.signal_at_first_write)
-        signal_at_first_write(pid, c.signal_at_first_write);
+        signal_at_first_write(pid, c.signal_at_first_write, c.mode_changes_count);
 
     int wstatus = 0;
     bool too_long = false;

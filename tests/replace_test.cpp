@@ -9,12 +9,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
+#ifndef _WIN32
+#include <dirent.h>
+#endif
 #include <algorithm>
 #include <thread>
 #ifndef _WIN32
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -37,19 +45,41 @@ std::vector<std::string> entries(const fs::path& dir)
 }
 
 #ifndef _WIN32 // modes, links, FIFOs, owners, signals and a terminal: POSIX only
-// Every program that writes a file of its own, and that file.
+// How a failed run ends: its status and its message ("$0" for the program's path).
+struct ending {
+    int status;
+    std::string message;
+    bool operator==(const ending&) const = default;
+};
+
+// Every program that writes a file of its own, that file, and how a run ends that cannot open
+// it or cannot write it whole (or has no descriptor left for its input);
+// a file size limit below the output's size and above the messages'.
 struct writer {
     const char* program;
     std::vector<std::string> args;
     std::string output;
+    std::vector<ending> failures;
+    long long size_limit;
 };
 const writer writers[] = {
-    {"pixsrc", {"bitmap/arrow.sbm"}, "bitmap/arrow.c"},
-    {"pixrules", {}, "bitmap.dep"},
-    {"barbtab", {}, "ahdtbl.c"},
-    {"stampgen", {"2", "13"}, "version.c"},
-    {"keyprobe", {}, "key.h"},
+    {"pixsrc",
+     {"bitmap/arrow.sbm"},
+     "bitmap/arrow.c",
+     {{1, "can't open bitmap/arrow.c for output\n"}, {255, ""}, {1, "can't open bitmap/arrow.sbm\n"}},
+     100},
+    {"pixrules", {}, "bitmap.dep", {{1, ""}, {1, "pixrules: can't read bitmap: " + std::string(std::strerror(EMFILE)) + "\n"}}, 40},
+    {"barbtab", {}, "ahdtbl.c", {{1, "can't open output\n"}, {1, "can't write output\n"}}, 1000},
+    {"stampgen", {"2", "13"}, "version.c", {{1, ""}}, 20},
+    {"keyprobe", {}, "key.h",
+     {{2, "$0: couldn't open key.h\n"}, {2, "$0: couldn't write key.h\n"}, {3, "$0: couldn't open keyname.def\n"}},
+     400},
 };
+
+bool asks(const writer& w)
+{
+    return std::string(w.program) == "keyprobe";
+}
 
 // The inputs of every writer in dir: a drawing in bitmap/ and a key name list.
 void inputs(const fs::path& dir)
@@ -59,18 +89,52 @@ void inputs(const fs::path& dir)
     write_file(dir / "keyname.def", "K_A\n");
 }
 
-// Runs w in dir to its end (keyprobe on a pseudo-terminal, answered) with the file mode
-// creation mask given.
-kit::outcome run_writer(const writer& w, const fs::path& dir, mode_t umask)
+kit::command command_for(const writer& w, const fs::path& dir)
 {
-    kit::command c = kit::in(dir, w.program, w.args, {"TERM=xterm", "SOURCE_DATE_EPOCH=668182020"});
-    c.umask = umask;
-    if (std::string(w.program) != "keyprobe")
+    return kit::in(dir, w.program, w.args, {"TERM=xterm", "SOURCE_DATE_EPOCH=668182020"});
+}
+
+// Runs c, a run of w, to its end; keyprobe on a pseudo-terminal, where each of the names given
+// is asked for and answered.
+kit::outcome run_writer(const writer& w, const kit::command& c, const std::vector<std::string>& asked)
+{
+    if (!asks(w))
         return kit::run(c);
     kit::pty_session s(c);
-    EXPECT_TRUE(s.wait_for("Type K_A")) << kit::printable(s.screen());
-    s.type("a");
+    for (const auto& name : asked) {
+        EXPECT_TRUE(s.wait_for("Type " + name)) << kit::printable(s.screen());
+        s.type("a");
+    }
     return s.wait();
+}
+
+// Runs w in dir to its end (keyprobe answered) with the file mode creation mask given.
+kit::outcome run_writer(const writer& w, const fs::path& dir, mode_t umask = 022)
+{
+    kit::command c = command_for(w, dir);
+    c.umask = umask;
+    return run_writer(w, c, {"K_A"});
+}
+
+// What w writes in a fresh folder: the text every successful run of it is to leave.
+std::string fresh_output(const writer& w)
+{
+    kit::temp_dir fresh;
+    inputs(fresh.path());
+    EXPECT_EQ(run_writer(w, fresh.path()).status, 0);
+    return read_file(fresh / w.output);
+}
+
+// The failure outcome o, if it is one of w's.
+bool one_of_its_failures(const writer& w, const kit::outcome& o, const std::string& self)
+{
+    for (ending e : w.failures) {
+        if (e.message.compare(0, 2, "$0") == 0)
+            e.message.replace(0, 2, self);
+        if (ending{o.status, o.err} == e)
+            return true;
+    }
+    return false;
 }
 
 struct stat status_of(const fs::path& p)
@@ -243,6 +307,272 @@ TEST(Replacement, ASignalTheRunWasStartedToIgnoreChangesNothing)
         EXPECT_EQ(kit::run(c).status, 0);
         EXPECT_EQ(read_file(dir / "version.c"), version_c);
         EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"version.c"});
+    }
+}
+
+// ---- Targets a rename cannot replace, temporaries that cannot be made ----------------------
+
+// Puts the test into a mount namespace of its own, once, so that what it mounts is seen by the
+// programs it starts and by nothing outside. False where that cannot be done (not root).
+bool private_mounts()
+{
+    static const bool made = ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 &&
+                             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return made;
+}
+const char* const needs_mounts = "needs root and a private mount namespace: run the tests as root, as CI does";
+
+// Sets or clears the append-only attribute of a folder: files may be made in it, and none
+// renamed or removed. False where the file system or the user cannot.
+bool append_only(const fs::path& dir, bool on)
+{
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    int flags = 0;
+    bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return done;
+}
+
+TEST(Replacement, ABindMountedTargetIsWrittenInPlace)
+{
+    // A file mounted over the target (as a container is given one): no rename can replace it,
+    // and the text goes into the file mounted there.
+    if (!private_mounts())
+        GTEST_SKIP() << needs_mounts;
+    for (const writer& w : writers) {
+        SCOPED_TRACE(w.program);
+        const std::string expected = fresh_output(w);
+        kit::temp_dir dir, elsewhere;
+        inputs(dir.path());
+        write_file(dir / w.output, "");
+        write_file(elsewhere / "mounted", previous);
+        ASSERT_EQ(::mount((elsewhere / "mounted").c_str(), (dir / w.output).c_str(), nullptr, MS_BIND, nullptr), 0);
+        const fs::path folder = (dir / w.output).parent_path();
+        const auto before = entries(folder);
+
+        const kit::outcome o = run_writer(w, dir.path());
+        const std::string seen = read_file(dir / w.output);
+        ::umount2((dir / w.output).c_str(), MNT_DETACH);
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(seen, expected);
+        EXPECT_EQ(read_file(elsewhere / "mounted"), expected);
+        EXPECT_EQ(entries(folder), before); // no temporary left beside it
+    }
+}
+
+TEST(Replacement, AnAppendOnlyFolderGetsNoTemporary)
+{
+    // A folder whose names can be added but never taken away: a temporary made there could
+    // neither replace the target nor be removed, so none is made and the file is written where
+    // it is, or made anew.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to set the append-only attribute: run the tests as root, as CI does";
+    {
+        kit::temp_dir probe;
+        if (!append_only(probe.path(), true))
+            GTEST_SKIP() << "the temporary folder's file system has no append-only attribute";
+        append_only(probe.path(), false);
+    }
+    for (const writer& w : writers) {
+        for (const bool exists : {true, false}) {
+            SCOPED_TRACE(std::string(w.program) + (exists ? ", replacing its file" : ", a new file"));
+            const std::string expected = fresh_output(w);
+            kit::temp_dir dir;
+            inputs(dir.path());
+            if (exists)
+                write_file(dir / w.output, previous);
+            const fs::path folder = (dir / w.output).parent_path();
+            auto after = entries(folder);
+            if (!exists)
+                after.push_back(fs::path(w.output).filename().string()), std::sort(after.begin(), after.end());
+            ASSERT_TRUE(append_only(folder, true));
+
+            const kit::outcome o = run_writer(w, dir.path());
+            append_only(folder, false);
+            EXPECT_EQ(o.status, 0);
+            EXPECT_EQ(o.err, "");
+            ASSERT_TRUE(fs::exists(dir / w.output));
+            EXPECT_EQ(read_file(dir / w.output), expected);
+            EXPECT_EQ(entries(folder), after);
+        }
+    }
+}
+
+TEST(Replacement, ATemporaryThatCannotBeMadeFailsTheRunAndKeepsThePreviousFile)
+{
+    // With few descriptors the temporary may not be made, or a write fail later (a file size
+    // limit below the output): whichever comes first, the run fails as the writer fails, and
+    // the previous file stays byte for byte. Writing in place instead would lose it.
+    // keyprobe's keyname.def is empty here: it writes key.h without asking.
+    for (const writer& w : writers) {
+        for (const int descriptors : {4, 5, 6, 7}) {
+            SCOPED_TRACE(std::string(w.program) + ", descriptors: " + std::to_string(descriptors));
+            kit::temp_dir dir;
+            inputs(dir.path());
+            write_file(dir / "keyname.def", "");
+            const std::string old(3000, 'p');
+            write_file(dir / w.output, old);
+            const auto before = entries((dir / w.output).parent_path());
+            kit::command c = command_for(w, dir.path());
+            c.open_files_limit = descriptors;
+            c.file_size_limit = w.size_limit;
+            c.ignored_signals = {SIGXFSZ};
+
+            const kit::outcome o = run_writer(w, c, {});
+            EXPECT_TRUE(one_of_its_failures(w, o, c.path)) << o.status << ": " << o.err;
+            EXPECT_EQ(read_file(dir / w.output), old);
+            EXPECT_EQ(entries((dir / w.output).parent_path()), before);
+        }
+    }
+}
+
+TEST(Replacement, AFileSystemWithoutRoomForATemporaryFailsTheRun)
+{
+    // A file system with no file left to make (its inodes used up) still takes the text of an
+    // existing file in place, but that would lose it on any later failure: the run fails.
+    if (!private_mounts())
+        GTEST_SKIP() << needs_mounts;
+    for (const writer& w : writers) {
+        SCOPED_TRACE(w.program);
+        kit::temp_dir dir;
+        ASSERT_EQ(::mount("kit-test", dir.path().c_str(), "tmpfs", 0, "size=1m,nr_inodes=64"), 0);
+        inputs(dir.path());
+        write_file(dir / w.output, previous);
+        const fs::path folder = (dir / w.output).parent_path();
+        for (int i = 0;; ++i) {
+            const int fd = ::open((folder / ("filler" + std::to_string(i))).c_str(), O_WRONLY | O_CREAT, 0644);
+            if (fd < 0)
+                break;
+            ::close(fd);
+        }
+        const auto before = entries(folder);
+
+        kit::command c = command_for(w, dir.path());
+        const kit::outcome o = run_writer(w, c, {});
+        const std::string left = read_file(dir / w.output);
+        const auto after = entries(folder);
+        ::umount2(dir.path().c_str(), MNT_DETACH);
+        EXPECT_TRUE(one_of_its_failures(w, o, c.path)) << o.status << ": " << o.err;
+        EXPECT_EQ(left, previous);
+        EXPECT_EQ(after, before);
+    }
+}
+
+// A folder below dir at the relative path rel, made where it is missing, reached one folder at
+// a time: its whole path may be longer than the host takes. The descriptor is the caller's.
+int deep_folder(const fs::path& dir, const std::string& rel)
+{
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    for (const auto& part : fs::path(rel)) {
+        ::mkdirat(fd, part.c_str(), 0755);
+        const int next = ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
+// The text of the file name in the folder fd, and the names the folder holds.
+std::string text_at(int fd, const char* name)
+{
+    std::string text;
+    const int f = ::openat(fd, name, O_RDONLY);
+    char chunk[4096];
+    for (ssize_t n; f >= 0 && (n = ::read(f, chunk, sizeof chunk)) > 0;)
+        text.append(chunk, static_cast<std::size_t>(n));
+    if (f >= 0)
+        ::close(f);
+    return text;
+}
+
+std::vector<std::string> entries_at(int fd)
+{
+    std::vector<std::string> v;
+    DIR* d = ::fdopendir(::dup(fd));
+    if (d)
+        ::rewinddir(d); // the duplicate shares the place an earlier listing reached
+    while (const dirent* e = d ? ::readdir(d) : nullptr)
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            v.push_back(e->d_name);
+    if (d)
+        ::closedir(d);
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+TEST(Replacement, ATemporaryBesideADeepTargetFitsWhereTheTargetFits)
+{
+    // pixsrc's bitmap name may lead into folders: a target path just short of the longest a
+    // path may be. Its temporary works there too, so a write failure keeps the previous file.
+    kit::temp_dir dir;
+    write_file(dir / "a.sbm", "16 1\n" + std::string(16, '*') + "\n");
+    std::string name; // the bitmap name: folders, then x
+    while (name.size() < 3800)
+        name += std::string(100, 'd') + "/";
+    name += std::string(4091 - std::string("bitmap/").size() - name.size() - std::string("/x.c").size(), 'e');
+    const std::string folder = "bitmap/" + name;
+    name += "/x";
+    ASSERT_EQ(("bitmap/" + name + ".c").size(), 4091u); // with its NUL, within PATH_MAX
+    const int fd = deep_folder(dir.path(), folder);
+    ASSERT_GE(fd, 0);
+    const std::string old(3000, 'p');
+    const int f = ::openat(fd, "x.c", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_EQ(::write(f, old.data(), old.size()), static_cast<ssize_t>(old.size()));
+    ::close(f);
+
+    kit::command c = kit::in(dir.path(), "pixsrc", {"a.sbm", name});
+    c.file_size_limit = 100;
+    c.ignored_signals = {SIGXFSZ};
+    const kit::outcome o = kit::run(c);
+    EXPECT_EQ(o.status, 255);
+    EXPECT_EQ(text_at(fd, "x.c"), old);
+    EXPECT_EQ(entries_at(fd), std::vector<std::string>{"x.c"});
+
+    c.file_size_limit.reset(); // the counter-check: without the limit it is replaced
+    EXPECT_EQ(kit::run(c).status, 0);
+    EXPECT_NE(text_at(fd, "x.c"), old);
+    EXPECT_EQ(entries_at(fd), std::vector<std::string>{"x.c"});
+    ::close(fd);
+}
+
+TEST(Replacement, ATemporaryIsNeverWiderThanItsTarget)
+{
+    // The writer is stopped for good (SIGKILL) at its first write or change of a file's mode,
+    // when the temporary has just been made: whoever opened it then would keep what it is
+    // given later, so it may be open to no one the target is closed to. (keyprobe writes to
+    // its terminal before it makes one.)
+    struct {
+        mode_t target, umask;
+    } cases[] = {{0600, 022}, {0640, 077}};
+    for (const writer& w : writers) {
+        if (asks(w))
+            continue;
+        for (const auto& m : cases) {
+            SCOPED_TRACE(std::string(w.program) + ", target mode " + std::to_string(m.target));
+            kit::temp_dir dir;
+            inputs(dir.path());
+            write_file(dir / w.output, previous);
+            ASSERT_EQ(::chmod((dir / w.output).c_str(), m.target), 0);
+            const fs::path folder = (dir / w.output).parent_path();
+            const auto before = entries(folder);
+            kit::command c = command_for(w, dir.path());
+            c.umask = m.umask;
+            c.signal_at_first_write = SIGKILL;
+            c.mode_changes_count = true;
+
+            EXPECT_EQ(kit::run(c).status, 128 + SIGKILL);
+            std::vector<std::string> made;
+            for (const auto& name : entries(folder))
+                if (!std::binary_search(before.begin(), before.end(), name))
+                    made.push_back(name);
+            ASSERT_EQ(made.size(), 1u); // the temporary, left by the kill
+            EXPECT_EQ(status_of(folder / made[0]).st_mode & 07777 & ~m.target, 0u) << made[0];
+            EXPECT_EQ(read_file(dir / w.output), previous);
+        }
     }
 }
 
