@@ -17,7 +17,8 @@ function(dosgen_dos_sources host services keys console)
     findfile.h findfile.cpp decimal.h decimal.cpp keycode.h keycode.cpp usage.h usage.cpp
     host/openfile.h host/directory.h host/replace.h host/ending.h host/temporaries.h
     host/${host}/program.cpp host/${host}/openfile.cpp host/${host}/directory.cpp
-    host/${host}/replace.cpp host/${host}/ending.cpp)
+    host/replace.cpp host/place.h host/${host}/place.cpp host/cleanups.h host/cleanups.cpp
+    host/${host}/ending.cpp)
   set(keys_all keydecode.h keydecode.cpp keyevent.h keyevent.cpp)
   set(console_all keyboard.h console.h console.cpp terminal.h
     host/${host}/keyboard.cpp host/${host}/console.cpp host/${host}/terminal.cpp)

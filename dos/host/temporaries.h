@@ -1,4 +1,4 @@
-// The temporary files that a host's replace.cpp (replace.h) has made and not yet renamed or
+// The temporary files that a host's place.cpp (place.h) has made and not yet renamed or
 // removed, kept where the cleanup at an ending signal (ending.h) and the end of the program can
 // always find them. The host gives its own record (its kind of file name) and the call that
 // removes a file; the bookkeeping is the same on every host.
@@ -12,7 +12,7 @@
 
 namespace dos::replace {
 
-// Record: the host's `pending`, with the members temp, target, in_use, live and next.
+// Record: the host's `pending`, with the members in_use, live and next beside its own.
 // remove_file deletes a record's temporary file and must be async-signal-safe.
 template <class Record, void (*remove_file)(const Record&) noexcept>
 class temporaries {
@@ -28,10 +28,9 @@ public:
         std::atexit(remove_all_at_exit);
     }
 
-    // The record of temp, a new temporary file that is to replace target: one no output
-    // holds, made when there is none. Called with the ending signals held.
-    template <class Path>
-    static Record* take(Path temp, const Path& target)
+    // A record that no output holds, made when there is none, for the caller to fill in before
+    // it makes its temporary file. Called with the ending signals held.
+    static Record* spare()
     {
         Record* r = records;
         while (r != nullptr && r->in_use)
@@ -41,11 +40,15 @@ public:
             r->next = records;
             records = r;
         }
-        r->temp = std::move(temp);
-        r->target = target;
+        return r;
+    }
+
+    // r, filled in, now stands for a temporary file that exists and is to go. Called with the
+    // ending signals held.
+    static void hold(Record* r) noexcept
+    {
         r->in_use = true;
         r->live = 1;
-        return r;
     }
 
     // Gives r up, its temporary file removed if it is still there (it is not once it has

@@ -1,6 +1,8 @@
-// The ending signals on a POSIX host: one handler for all of them runs the cleanups and lets the
-// signal go on to what was in place before (the default action: the program ends).
+// The ending signals on a POSIX host: one handler for all of them runs the cleanups (cleanups.h)
+// and lets the signal go on to what was in place before (the default action: the program ends).
 #include "ending.h"
+
+#include "cleanups.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -15,23 +17,8 @@ namespace {
 constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGXFSZ};
 constexpr int n_ending = sizeof ending_signals / sizeof ending_signals[0];
 
-// The cleanups, latest first. Nodes are only ever added at the head, with the signals held,
-// and never freed: the handler always walks a whole list.
-struct cleanup_node {
-    ending_cleanup run;
-    cleanup_node* next;
-};
-cleanup_node* volatile cleanups = nullptr;
-
 // What each signal did before the handler was put in place.
 struct sigaction found[n_ending];
-bool handler_in_place = false;
-
-void run_cleanups() noexcept
-{
-    for (cleanup_node* n = cleanups; n != nullptr; n = n->next)
-        n->run();
-}
 
 extern "C" void on_ending_signal(int sig)
 {
@@ -42,23 +29,6 @@ extern "C" void on_ending_signal(int sig)
         if (ending_signals[i] == sig)
             sigaction(sig, &found[i], nullptr);
     raise(sig);
-}
-
-// With the ending signals held.
-void install_handler()
-{
-    struct sigaction sa{};
-    sa.sa_handler = on_ending_signal;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : ending_signals)
-        sigaddset(&sa.sa_mask, sig);
-    for (int i = 0; i < n_ending; ++i) {
-        // A signal that the program was started to ignore goes on being ignored (one that
-        // arrives meanwhile is held, and then dropped).
-        if (sigaction(ending_signals[i], &sa, &found[i]) == 0 && found[i].sa_handler == SIG_IGN)
-            sigaction(ending_signals[i], &found[i], nullptr);
-    }
-    handler_in_place = true;
 }
 
 sigset_t ending_set()
@@ -75,12 +45,21 @@ sigset_t mask_before_hold;
 
 } // namespace
 
-void at_ending_signal(ending_cleanup cleanup)
+// With the ending signals held.
+bool put_ending_handler_in_place()
 {
-    ending_signals_held hold;
-    if (!handler_in_place)
-        install_handler();
-    cleanups = new cleanup_node{cleanup, cleanups};
+    struct sigaction sa{};
+    sa.sa_handler = on_ending_signal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : ending_signals)
+        sigaddset(&sa.sa_mask, sig);
+    for (int i = 0; i < n_ending; ++i) {
+        // A signal that the program was started to ignore goes on being ignored (one that
+        // arrives meanwhile is held, and then dropped).
+        if (sigaction(ending_signals[i], &sa, &found[i]) == 0 && found[i].sa_handler == SIG_IGN)
+            sigaction(ending_signals[i], &found[i], nullptr);
+    }
+    return true;
 }
 
 void end_by_signal(int sig)

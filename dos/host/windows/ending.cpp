@@ -1,7 +1,9 @@
 // The ends of a program from outside on Windows: Ctrl+C, Ctrl+Break, the console window closed,
 // the user logging off or the system shutting down. The console control handler, which Windows
-// runs on a thread of its own, runs the cleanups and ends the program.
+// runs on a thread of its own, runs the cleanups (cleanups.h) and ends the program.
 #include "ending.h"
+
+#include "cleanups.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -11,22 +13,9 @@ namespace dos {
 
 namespace {
 
-struct cleanup_node {
-    ending_cleanup run;
-    cleanup_node* next;
-};
-cleanup_node* volatile cleanups = nullptr;
-
 // Held by ending_signals_held (the thread that holds it may enter it again) and by the handler
 // while it runs the cleanups: the handler waits for a hold to end.
 CRITICAL_SECTION hold_lock;
-bool handler_in_place = false;
-
-void run_cleanups() noexcept
-{
-    for (cleanup_node* n = cleanups; n != nullptr; n = n->next)
-        n->run();
-}
 
 // Every event ends the program: the cleanups run first, and then never again (the program is
 // on its way out). It ends here, with the status Windows' own default handler gives
@@ -35,8 +24,7 @@ void run_cleanups() noexcept
 BOOL WINAPI on_console_event(DWORD)
 {
     EnterCriticalSection(&hold_lock);
-    run_cleanups();
-    cleanups = nullptr;
+    run_cleanups(true);
     LeaveCriticalSection(&hold_lock);
     ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
@@ -47,23 +35,19 @@ struct lock_made {
 
 } // namespace
 
-void at_ending_signal(ending_cleanup cleanup)
+// A program started with Ctrl+C ignored (a child of a console program that ignores it) goes on
+// ignoring it: SetConsoleCtrlHandler(nullptr, TRUE) stays in force for Ctrl+C, and the handler
+// sees only the others.
+bool put_ending_handler_in_place()
 {
-    ending_signals_held hold;
-    // A program started with Ctrl+C ignored (a child of a console program that ignores it) goes
-    // on ignoring it: SetConsoleCtrlHandler(nullptr, TRUE) stays in force for Ctrl+C, and the
-    // handler sees only the others.
-    if (!handler_in_place)
-        handler_in_place = SetConsoleCtrlHandler(on_console_event, TRUE) != 0;
-    cleanups = new cleanup_node{cleanup, cleanups};
+    return SetConsoleCtrlHandler(on_console_event, TRUE) != 0;
 }
 
 void end_by_signal(int sig)
 {
     {
         ending_signals_held hold;
-        run_cleanups();
-        cleanups = nullptr;
+        run_cleanups(true);
     }
     // As the C run-time ends a program on an unhandled Ctrl+C, and with 128 + sig otherwise.
     ExitProcess(sig == SIGINT ? STATUS_CONTROL_C_EXIT : 128u + static_cast<unsigned>(sig));

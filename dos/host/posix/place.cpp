@@ -1,0 +1,277 @@
+// Where an output file goes on a POSIX host: the target's folder held open, and the temporary
+// file made, renamed, copied and removed relative to it, so that only its own name's length
+// counts, never the length of the folder's path.
+#include "place.h"
+
+#include "ending.h"
+#include "temporaries.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <ctime>
+#include <fcntl.h>
+#include <memory>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dos::replace {
+
+struct place {
+    std::string path;   // as given: what fopen opens where the target is written in place
+    std::string name;   // the target's last component, symbolic links followed
+    int folder = -1;    // its folder, open for the calls relative to it (O_PATH)
+    struct stat st{};   // the target's status, when it is a regular file
+};
+
+struct pending {
+    std::string temp; // the temporary file's name in the folder
+    place* at = nullptr;
+    bool in_use = false;                 // an output holds this record
+    volatile std::sig_atomic_t live = 0; // the temporary file exists and is to be removed
+    int folder = -1;                     // at->folder, for the cleanup at an ending signal
+    pending* next = nullptr;
+};
+
+namespace {
+
+void remove_temporary(const pending& p) noexcept
+{
+    ::unlinkat(p.folder, p.temp.c_str(), 0);
+}
+
+using records = temporaries<pending, remove_temporary>;
+
+// The folder of path ("." for a bare name) and its last component.
+std::string folder_of(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string last_component(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file that path names: symbolic links followed, each relative to the folder of the link;
+// st is its status, or exists false (errno set) when there is no such file. False when the
+// links go on too long (the open then fails as it would anyway).
+bool follow_links(const char* path, std::string& target, struct stat& st, bool& exists)
+{
+    target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        exists = ::lstat(target.c_str(), &st) == 0;
+        if (!exists || !S_ISLNK(st.st_mode))
+            return true;
+        std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        ssize_t n;
+        while ((n = ::readlink(target.c_str(), link.data(), link.size())) >= 0 &&
+               static_cast<std::size_t>(n) == link.size())
+            link.resize(link.size() * 2);
+        if (n <= 0)
+            return false;
+        link.resize(static_cast<std::size_t>(n));
+        target = link[0] == '/' ? link : folder_of(target) + "/" + link;
+    }
+    return false;
+}
+
+// Whether the folder lets no name be taken out of it: the append-only attribute.
+bool keeps_names(int folder)
+{
+    struct statx sx{};
+    return ::statx(folder, "", AT_EMPTY_PATH, 0, &sx) == 0 && (sx.stx_attributes_mask & STATX_ATTR_APPEND) != 0 &&
+           (sx.stx_attributes & STATX_ATTR_APPEND) != 0;
+}
+
+// Six letters and digits that differ from run to run and from call to call.
+std::string random_suffix()
+{
+    static std::uint64_t counter = 0;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return suffix_from<std::string>(static_cast<std::uint64_t>(now.tv_nsec) ^
+                                    (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+                                    (static_cast<std::uint64_t>(::getpid()) << 40) ^
+                                    (++counter * 0x9e3779b97f4a7c15u));
+}
+
+// Closes fd and removes the temporary file temp in folder, keeping errno.
+void undo(int folder, const std::string& temp, int fd)
+{
+    const int e = errno;
+    ::unlinkat(folder, temp.c_str(), 0);
+    ::close(fd);
+    errno = e;
+}
+
+} // namespace
+
+place* find_place(const char* path, target_facts& facts)
+{
+    records::prepare();
+    auto pl = std::make_unique<place>();
+    pl->path = path;
+    std::string target;
+    bool exists;
+    facts = {};
+    if (!follow_links(path, target, pl->st, exists) || (exists && !S_ISREG(pl->st.st_mode)) ||
+        (!exists && errno != ENOENT))
+        return pl.release(); // fopen decides
+    pl->name = last_component(target);
+    pl->folder = ::open(folder_of(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (pl->folder < 0) {
+        if (errno == EMFILE || errno == ENFILE || errno == ENOMEM)
+            return nullptr;
+        return pl.release();
+    }
+    facts.kind = exists ? target_kind::regular : target_kind::absent;
+    facts.other_names = exists && pl->st.st_nlink != 1;
+    facts.folder_keeps_names = keeps_names(pl->folder);
+    return pl.release();
+}
+
+void drop_place(place* pl) noexcept
+{
+    if (pl->folder >= 0)
+        ::close(pl->folder);
+    delete pl;
+}
+
+int check_writable(place* pl)
+{
+    const int fd = ::openat(pl->folder, pl->name.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat st;
+    if (::fstat(fd, &st) == 0)
+        pl->st = st;
+    ::close(fd);
+    return 0;
+}
+
+std::FILE* make_temporary(place* pl, pending** p)
+{
+    ending_signals_held hold; // from its making on, the temporary file is in the records
+    pending* r;
+    std::string temp;
+    try {
+        r = records::spare();
+        const std::string suffix = random_suffix();
+        temp.reserve(1 + std::min<std::size_t>(pl->name.size(), 64) + 1 + suffix.size());
+        temp.push_back('.');
+        temp.append(pl->name, 0, 64);
+        temp.push_back('.');
+        temp.append(suffix);
+        r->temp.reserve(temp.size());
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    const bool replacing = S_ISREG(pl->st.st_mode);
+    // No wider than the target: its mode, and its owner's part alone until the file is its
+    // owner's and group's too; a new file as fopen makes it.
+    const bool same_owner = pl->st.st_uid == ::geteuid() && pl->st.st_gid == ::getegid();
+    const mode_t mode = replacing ? (pl->st.st_mode & (same_owner ? 0777 : 0700)) : 0666;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp.replace(temp.size() - 6, 6, random_suffix());
+        fd = ::openat(pl->folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST)
+            return nullptr;
+    }
+    if (fd < 0)
+        return nullptr;
+    if (replacing) {
+        // A rename would give the file the writer's owner and group: the old ones where the
+        // host allows it (otherwise EPERM, and the target is written in place), then the old
+        // mode, which a change of owner may have cleared the set-user and set-group bits of.
+        struct stat made;
+        if (::fstat(fd, &made) != 0) {
+            undo(pl->folder, temp, fd);
+            return nullptr;
+        }
+        const bool other_owner = made.st_uid != pl->st.st_uid || made.st_gid != pl->st.st_gid;
+        if ((other_owner &&
+             ::fchown(fd, made.st_uid == pl->st.st_uid ? static_cast<uid_t>(-1) : pl->st.st_uid,
+                      made.st_gid == pl->st.st_gid ? static_cast<gid_t>(-1) : pl->st.st_gid) != 0) ||
+            ((other_owner || (made.st_mode & 07777) != (pl->st.st_mode & 07777)) &&
+             ::fchmod(fd, pl->st.st_mode & 07777) != 0)) {
+            undo(pl->folder, temp, fd);
+            return nullptr;
+        }
+    }
+    std::FILE* f = ::fdopen(fd, "w");
+    if (!f) {
+        undo(pl->folder, temp, fd);
+        return nullptr;
+    }
+    r->temp.assign(temp); // reserved: no allocation
+    r->at = pl;
+    r->folder = pl->folder;
+    records::hold(r);
+    *p = r;
+    return f;
+}
+
+std::FILE* open_in_place(place* pl)
+{
+    return std::fopen(pl->path.c_str(), "w");
+}
+
+int rename_over(pending* p)
+{
+    // A temporary file removed meanwhile (by an ending signal whose handler came back) is no
+    // text to put in place.
+    if (!p->live)
+        return ENOENT;
+    if (::renameat(p->folder, p->temp.c_str(), p->folder, p->at->name.c_str()) != 0)
+        return errno;
+    p->live = 0; // the temporary file is the target now
+    return 0;
+}
+
+bool copy_over(pending* p)
+{
+    const int in = ::openat(p->folder, p->temp.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = in < 0 ? -1
+                           : ::openat(p->folder, p->at->name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC,
+                                      0666);
+    bool whole = out >= 0;
+    char chunk[64 * 1024];
+    for (ssize_t n; whole && (n = ::read(in, chunk, sizeof chunk)) != 0;) {
+        if (n < 0) {
+            whole = errno == EINTR;
+            continue;
+        }
+        for (ssize_t done = 0; whole && done < n;) {
+            const ssize_t w = ::write(out, chunk + done, static_cast<std::size_t>(n - done));
+            if (w > 0)
+                done += w;
+            else
+                whole = w < 0 && errno == EINTR;
+        }
+    }
+    if (out >= 0 && ::close(out) != 0)
+        whole = false;
+    if (in >= 0)
+        ::close(in);
+    return whole;
+}
+
+void release(pending* p) noexcept
+{
+    records::release(p);
+    drop_place(p->at);
+    p->at = nullptr;
+    p->folder = -1;
+}
+
+} // namespace dos::replace
