@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dirent.h>
 #endif
 #include <algorithm>
@@ -42,6 +44,19 @@ std::vector<std::string> entries(const fs::path& dir)
         v.push_back(e.path().filename().string());
     std::sort(v.begin(), v.end());
     return v;
+}
+
+const std::string previous = "the previous text\n";
+
+// stampgen stands for every writer in most tests below: they share one routine for their
+// outputs, and its version.c, at a fixed moment, is one known line.
+const std::string version_c = "char version[] = \"2.13 (5 Mar 91, 14:07)\";";
+
+kit::outcome stampgen(const fs::path& dir, bool unprivileged = false)
+{
+    kit::command c = kit::in(dir, "stampgen", {"2", "13"}, {"SOURCE_DATE_EPOCH=668182020"});
+    c.unprivileged = unprivileged;
+    return kit::run(c);
 }
 
 #ifndef _WIN32 // modes, links, FIFOs, owners, signals and a terminal: POSIX only
@@ -145,8 +160,6 @@ struct stat status_of(const fs::path& p)
     return st;
 }
 
-const std::string previous = "the previous text\n";
-
 TEST(Replacement, NewFilesGetTheModeFopenGivesReplacedOnesKeepTheirs)
 {
     for (const writer& w : writers) {
@@ -167,17 +180,6 @@ TEST(Replacement, NewFilesGetTheModeFopenGivesReplacedOnesKeepTheirs)
         EXPECT_NE(after.st_ino, before); // a new file took its place
         EXPECT_EQ(read_file(old / w.output), read_file(fresh / w.output));
     }
-}
-
-// stampgen stands for every writer in the tests below: they share one routine for their
-// outputs, and its version.c, at a fixed moment, is one known line.
-const std::string version_c = "char version[] = \"2.13 (5 Mar 91, 14:07)\";";
-
-kit::outcome stampgen(const fs::path& dir, bool unprivileged = false)
-{
-    kit::command c = kit::in(dir, "stampgen", {"2", "13"}, {"SOURCE_DATE_EPOCH=668182020"});
-    c.unprivileged = unprivileged;
-    return kit::run(c);
 }
 
 TEST(Replacement, ASymbolicLinkIsFollowedToTheFileItNames)
@@ -576,6 +578,54 @@ TEST(Replacement, ATemporaryIsNeverWiderThanItsTarget)
     }
 }
 
+#endif
+
+#ifdef _WIN32
+// A file the test holds open with the sharing it names, for as long as it lives.
+class held_open {
+public:
+    held_open(const fs::path& p, DWORD sharing)
+        : h_(CreateFileW(p.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
+    {
+    }
+    ~held_open()
+    {
+        if (h_ != INVALID_HANDLE_VALUE)
+            CloseHandle(h_);
+    }
+    held_open(const held_open&) = delete;
+    held_open& operator=(const held_open&) = delete;
+    bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
+    // What the handle reads from the start: the text of the file it was opened on.
+    std::string text() const
+    {
+        std::string t;
+        SetFilePointer(h_, 0, nullptr, FILE_BEGIN);
+        char chunk[4096];
+        DWORD n = 0;
+        while (ReadFile(h_, chunk, sizeof chunk, &n, nullptr) && n > 0)
+            t.append(chunk, n);
+        return t;
+    }
+
+private:
+    HANDLE h_;
+};
+
+TEST(Replacement, AMoveThatIsRefusedWritesTheTargetInPlace)
+{
+    // Another program holds the target open without letting it be deleted (as an editor may):
+    // no move can replace it, while its text can still be written where it is.
+    kit::temp_dir dir;
+    write_file(dir / "version.c", previous);
+    held_open other(dir / "version.c", FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_TRUE(other.ok());
+    const kit::outcome o = stampgen(dir.path());
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(other.text(), version_c); // the same file, its text new
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"version.c"});
+}
 #endif
 
 // On Windows the second run's move over the target meets the first one's for a moment (a

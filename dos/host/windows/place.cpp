@@ -56,16 +56,15 @@ std::wstring last_component(const std::wstring& path)
     return sep == std::wstring::npos ? path : path.substr(sep + 1);
 }
 
-// path in the form that the calls take at any length (\\?\ and the whole path) where it is too
-// long for the ordinary form; as it is otherwise.
+// path in the form that the calls take at any length (\\?\ and the whole path) where its whole
+// path is too long for the ordinary form (a relative path counts from the current folder); as
+// it is otherwise.
 std::wstring reaching(const std::wstring& path)
 {
-    if (path.size() < MAX_PATH)
-        return path;
     const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
     std::wstring full(n, L'\0');
     const DWORD got = n ? GetFullPathNameW(path.c_str(), n, full.data(), nullptr) : 0;
-    if (got == 0 || got >= n)
+    if (got == 0 || got >= n || got < MAX_PATH)
         return path;
     full.resize(got);
     if (full.compare(0, 4, L"\\\\?\\") == 0)
