@@ -2,6 +2,7 @@
 
 #include "openfile.h"
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -35,9 +36,15 @@ std::unique_ptr<text_file> text_file::open(const char* path)
     std::FILE* f = open_file(path, "r");
     if (!f)
         return nullptr;
-    std::unique_ptr<text_file> t(new text_file(f));
-    t->owned_ = true;
-    return t;
+    try {
+        std::unique_ptr<text_file> t(new text_file(f));
+        t->owned_ = true;
+        return t;
+    } catch (const std::bad_alloc&) {
+        std::fclose(f);
+        errno = ENOMEM;
+        return nullptr;
+    }
 }
 
 // Refills the buffer with the next chunk as text mode delivers it: carriage returns removed,

@@ -23,7 +23,7 @@ public:
     text_file& operator=(const text_file&) = delete;
 
     // Opens the file named by the UTF-8 text path for reading; null on failure, with errno set by
-    // the open.
+    // the open (ENOMEM where its buffer cannot be had).
     static std::unique_ptr<text_file> open(const char* path);
 
     // Reads the next piece of a line, for a reader that looks at a line of any length without

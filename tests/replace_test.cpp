@@ -314,6 +314,21 @@ TEST(Replacement, ASignalTheRunWasStartedToIgnoreChangesNothing)
 
 // ---- Targets a rename cannot replace, temporaries that cannot be made ----------------------
 
+// Built with AddressSanitizer, whose runtime takes descriptors of its own and writes to a pipe
+// of its own before the program does.
+constexpr bool sanitized =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+
 // Puts the test into a mount namespace of its own, once, so that what it mounts is seen by the
 // programs it starts and by nothing outside. False where that cannot be done (not root).
 bool private_mounts()
@@ -410,6 +425,8 @@ TEST(Replacement, ATemporaryThatCannotBeMadeFailsTheRunAndKeepsThePreviousFile)
     // limit below the output): whichever comes first, the run fails as the writer fails, and
     // the previous file stays byte for byte. Writing in place instead would lose it.
     // keyprobe's keyname.def is empty here: it writes key.h without asking.
+    if (sanitized)
+        GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
     for (const writer& w : writers) {
         for (const int descriptors : {4, 5, 6, 7}) {
             SCOPED_TRACE(std::string(w.program) + ", descriptors: " + std::to_string(descriptors));
@@ -547,6 +564,8 @@ TEST(Replacement, ATemporaryIsNeverWiderThanItsTarget)
     // when the temporary has just been made: whoever opened it then would keep what it is
     // given later, so it may be open to no one the target is closed to. (keyprobe writes to
     // its terminal before it makes one.)
+    if (sanitized)
+        GTEST_SKIP() << "the sanitizers' runtime writes before the program does";
     struct {
         mode_t target, umask;
     } cases[] = {{0600, 022}, {0640, 077}};
