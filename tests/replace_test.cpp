@@ -407,9 +407,12 @@ TEST(Replacement, AnAppendOnlyFolderGetsNoTemporary)
             if (!exists)
                 after.push_back(fs::path(w.output).filename().string()), std::sort(after.begin(), after.end());
             ASSERT_TRUE(append_only(folder, true));
+            struct cleared {
+                fs::path folder;
+                ~cleared() { append_only(folder, false); } // so that the folder can go
+            } clear_at_end{folder};
 
             const kit::outcome o = run_writer(w, dir.path());
-            append_only(folder, false);
             EXPECT_EQ(o.status, 0);
             EXPECT_EQ(o.err, "");
             ASSERT_TRUE(fs::exists(dir / w.output));
