@@ -105,12 +105,12 @@ void isolate(const std::string& home)
     if (c.memory_limit) {
         const rlimit limit{static_cast<rlim_t>(*c.memory_limit), static_cast<rlim_t>(*c.memory_limit)};
         if (setrlimit(RLIMIT_AS, &limit) != 0)
-            _exit(126);
+            not_started(report, "cannot set the memory limit");
     }
     if (c.open_files_limit) {
         const rlimit limit{static_cast<rlim_t>(*c.open_files_limit), static_cast<rlim_t>(*c.open_files_limit)};
         if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
-            _exit(126);
+            not_started(report, "cannot set the limit of descriptors");
     }
     if (c.umask)
         ::umask(*c.umask);
@@ -130,8 +130,11 @@ void isolate(const std::string& home)
         else
             setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
     }
-    // The program starts with its standard streams alone, whatever the test holds open.
-    ::close_range(3, ~0u, 0);
+    // The program starts with its standard streams alone, whatever the test holds open (the
+    // report pipe closes at the exec).
+    if (report > 3)
+        ::close_range(3, static_cast<unsigned>(report) - 1, 0);
+    ::close_range(static_cast<unsigned>(report) + 1, ~0u, 0);
     execv(path.c_str(), av.data());
     not_started(report, "exec failed");
 }
