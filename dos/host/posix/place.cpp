@@ -125,6 +125,8 @@ place* find_place(const char* path, target_facts& facts)
     if (!follow_links(path, target, pl->st, exists) || (exists && !S_ISREG(pl->st.st_mode)) ||
         (!exists && errno != ENOENT))
         return pl.release(); // fopen decides
+    if (!exists)
+        pl->st = {};
     pl->name = last_component(target);
     pl->folder = ::open(folder_of(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (pl->folder < 0) {
