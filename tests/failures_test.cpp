@@ -341,6 +341,7 @@ TEST(Failures, TheSameRunsSucceedWithTheirOutputsIntact)
 {
     // The counter-check: without the spoilt output every run of the table ends with 0, writes
     // nothing to standard error and leaves its output, in place of the previous one.
+    std::string not_here; // the cases this build cannot run, each with its reason
     for (const failure& f : failures) {
         SCOPED_TRACE(describe(f));
         if (f.how == spoilt::too_large && !address_space_limitable())
@@ -349,7 +350,12 @@ TEST(Failures, TheSameRunsSucceedWithTheirOutputsIntact)
         inputs(dir.path());
         if (has_previous(f))
             write_file(dir / f.output, previous);
-        const kit::outcome o = run(command_for(f, dir.path()), asks(f), asks(f) ? key_names : V{});
+        const kit::command c = command_for(f, dir.path());
+        if (const auto why = kit::cannot_run(c)) {
+            not_here += "\n  " + describe(f) + " (" + *why + ")";
+            continue;
+        }
+        const kit::outcome o = run(c, asks(f), asks(f) ? key_names : V{});
         EXPECT_EQ(o.status, 0);
         EXPECT_EQ(o.err, "");
         if (f.output.empty()) {
@@ -361,6 +367,8 @@ TEST(Failures, TheSameRunsSucceedWithTheirOutputsIntact)
             EXPECT_NE(text, "");
         }
     }
+    if (!not_here.empty())
+        GTEST_SKIP() << "cases this build cannot run:" << not_here;
 }
 
 } // namespace

@@ -44,6 +44,8 @@ std::optional<std::string> cannot_run(const command& c)
     const std::string under = "under the emulator " + emulator().front() + ", ";
     if (c.signal_at_first_write)
         return under + "the program's own system calls cannot be traced (ptrace)";
+    if (c.memory_limit)
+        return under + "a memory limit bounds the emulator, not the program's own allocations";
     if (c.argv && c.argv->empty())
         return under + "a program always gets its own name as argv[0]";
     if (c.argv && !fs::path(emulator().front()).filename().string().starts_with("qemu-"))

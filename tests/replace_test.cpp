@@ -587,6 +587,8 @@ TEST(Replacement, ATemporaryIsNeverWiderThanItsTarget)
             c.umask = m.umask;
             c.signal_at_first_write = SIGKILL;
             c.mode_changes_count = true;
+            if (const auto why = kit::cannot_run(c))
+                GTEST_SKIP() << *why;
 
             EXPECT_EQ(kit::run(c).status, 128 + SIGKILL);
             std::vector<std::string> made;
