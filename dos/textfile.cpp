@@ -12,7 +12,7 @@ namespace {
 
 // The bytes of one buffer fill. The buffer begins on a page: the host's copy into a buffer that
 // begins a few bytes past a page boundary runs several times slower on some processors.
-constexpr std::size_t chunk = 256 * 1024;
+constexpr std::size_t chunk = 1024 * 1024;
 constexpr std::align_val_t page_alignment{4096};
 constexpr char ctrl_z = 0x1a;
 

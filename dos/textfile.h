@@ -48,6 +48,12 @@ public:
         return true;
     }
 
+    // The text the buffer holds beyond what has been read, as text mode gives it, for a reader
+    // that takes many lines straight from there; take(n) moves past n of its bytes. Empty when
+    // the buffer has been read to its end: the next piece then reads on.
+    std::string_view ahead() const { return {buf_.get() + pos_, len_ - pos_}; }
+    void take(std::size_t n) { pos_ += n; }
+
     // True once a read of the underlying file has failed.
     bool error() const { return error_; }
 

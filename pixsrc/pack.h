@@ -56,12 +56,15 @@ inline constexpr hex_tables hex = make_hex_tables();
 
 // ---- Packing sixteen characters at a time ------------------------------------------------------
 
-// pack_blocks(text, n_chars, put) packs the text of a row sixteen characters, two bytes, at a
+// pack_blocks(text, n_chars, p, put) packs the text of a row sixteen characters, two bytes, at a
 // time, as far as whole blocks of it go: pixel k ('*' at text[k]) is bit 7 - k % 8 of byte k / 8.
-// It hands each pair of bytes to put(left, right) and returns the characters packed. The text
-// ends at n_chars or at its first NUL, whichever comes first; the caller packs the rest one
-// character at a time. pack_whole_blocks(text, n_chars, put) packs every block of a text whose
-// n_chars, a multiple of 16, hold no NUL, for less work per block; false when they hold one.
+// It writes each pair of bytes with out = put(out, left, right), out starting at p, leaves p at
+// the end and returns the characters packed. (The output pointer is a local: through a reference
+// it would be stored and loaded again around each of put's stores.) The text ends at n_chars or
+// at its first NUL, whichever comes first; the caller packs the rest one character at a time.
+// pack_whole_blocks(text, n_chars, n_text, p, put) packs every block of a text whose n_chars, a
+// multiple of 16, hold no NUL (nor a line feed among the first n_text), for less work per block;
+// false when they hold one.
 #if defined(PIXSRC_SSE2)
 
 // reversed[b] is b with its bits in the opposite order: a mask in which bit k stands for the
@@ -84,8 +87,9 @@ inline constexpr std::array<unsigned char, 256> reversed = make_reversed();
 // half of the mask round so that the leftmost pixel is the byte's high bit. A NUL ends the text
 // at its block; the test costs next to nothing here.
 template <class Put>
-std::size_t pack_blocks(const char* text, std::size_t n_chars, Put put)
+std::size_t pack_blocks(const char* text, std::size_t n_chars, char*& p, Put put)
 {
+    char* out = p;
     const __m128i star = _mm_set1_epi8('*'), nul = _mm_setzero_si128();
     std::size_t k = 0;
     for (; k + 16 <= n_chars; k += 16) {
@@ -93,26 +97,41 @@ std::size_t pack_blocks(const char* text, std::size_t n_chars, Put put)
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(c, nul)) != 0)
             break;
         const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, star)));
-        put(reversed[m & 0xff], reversed[m >> 8]);
+        out = put(out, reversed[m & 0xff], reversed[m >> 8]);
     }
+    p = out;
     return k;
 }
 
-// The blocks of a row whose values all lie in whole blocks, packed the way above but tested for
-// NUL only once at the end: true when there was none, false when there was one (what went to
-// put is then of no use).
+// The blocks of a row whose values all lie in whole blocks, packed the way above but tested only
+// once at the end: true when they hold no NUL, and no line feed among their first n_text
+// characters (a line feed just past those is the line's own); false otherwise, and what went to
+// put is then of no use.
 template <class Put>
-bool pack_whole_blocks(const char* text, std::size_t n_chars, Put put)
+bool pack_whole_blocks(const char* text, std::size_t n_chars, std::size_t n_text, char*& p, Put put)
 {
-    const __m128i star = _mm_set1_epi8('*'), nul = _mm_setzero_si128();
-    __m128i nuls = nul;
-    for (std::size_t k = 0; k + 16 <= n_chars; k += 16) {
+    char* out = p;
+    const __m128i star = _mm_set1_epi8('*'), nul = _mm_setzero_si128(), line_feed = _mm_set1_epi8('\n');
+    __m128i nuls = nul, line_feeds = nul;
+    std::size_t k = 0;
+    for (; k + 16 < n_chars; k += 16) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
         nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(c, nul));
+        line_feeds = _mm_or_si128(line_feeds, _mm_cmpeq_epi8(c, line_feed));
         const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, star)));
-        put(reversed[m & 0xff], reversed[m >> 8]);
+        out = put(out, reversed[m & 0xff], reversed[m >> 8]);
     }
-    return _mm_movemask_epi8(nuls) == 0;
+    if (k == n_chars)
+        return true; // no block at all
+    // The last block, where the line's own line feed may lie.
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
+    nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(c, nul));
+    const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, star)));
+    p = put(out, reversed[m & 0xff], reversed[m >> 8]);
+    const unsigned text_bits = n_text >= k + 16 ? 0xffffu : (1u << (n_text - k)) - 1;
+    const unsigned lf = static_cast<unsigned>(_mm_movemask_epi8(line_feeds)) |
+                        (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, line_feed))) & text_bits);
+    return _mm_movemask_epi8(nuls) == 0 && lf == 0;
 }
 
 #else
@@ -152,26 +171,30 @@ inline unsigned char star_bits(std::uint64_t w)
 // Two words at a time. The end of the text is found first, in one search of the row: a test
 // for NUL in every word would cost as much again as the packing.
 template <class Put>
-std::size_t pack_blocks(const char* text, std::size_t n_chars, Put put)
+std::size_t pack_blocks(const char* text, std::size_t n_chars, char*& p, Put put)
 {
     const void* nul = std::memchr(text, '\0', n_chars);
     if (nul)
         n_chars = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
     std::size_t k = 0;
+    char* out = p;
     for (; k + 16 <= n_chars; k += 16)
-        put(star_bits(load8(text + k)), star_bits(load8(text + k + 8)));
+        out = put(out, star_bits(load8(text + k)), star_bits(load8(text + k + 8)));
+    p = out;
     return k;
 }
 
 // The blocks of a row whose values all lie in whole blocks: false, with nothing packed, when
-// they hold a NUL.
+// they hold a NUL, or a line feed among their first n_text characters.
 template <class Put>
-bool pack_whole_blocks(const char* text, std::size_t n_chars, Put put)
+bool pack_whole_blocks(const char* text, std::size_t n_chars, std::size_t n_text, char*& p, Put put)
 {
-    if (std::memchr(text, '\0', n_chars))
+    if (std::memchr(text, '\0', n_chars) || std::memchr(text, '\n', std::min(n_chars, n_text)))
         return false;
+    char* out = p;
     for (std::size_t k = 0; k + 16 <= n_chars; k += 16)
-        put(star_bits(load8(text + k)), star_bits(load8(text + k + 8)));
+        out = put(out, star_bits(load8(text + k)), star_bits(load8(text + k + 8)));
+    p = out;
     return true;
 }
 
@@ -271,12 +294,10 @@ public:
         // yet counted as used, so that starts afresh).
         const std::uint64_t n_pairs = n_packed_ / 2;
         if (n_pairs <= block && len >= chars_used() &&
-            (words_p_ ? put_usual_row<true>(text) : put_usual_row<false>(text)))
+            (words_p_ ? put_usual_row<true>(text, len - 1) : put_usual_row<false>(text, len - 1)))
             return;
 
-        const auto put = [this](char*& p) {
-            return [this, &p](unsigned char left, unsigned char right) { p = put_pair(p, left, right); };
-        };
+        const auto put = [this](char* out, unsigned char left, unsigned char right) { return put_pair(out, left, right); };
         std::size_t n_chars = static_cast<std::size_t>(std::min<std::uint64_t>(len, chars_used()));
         std::uint64_t done = 0; // pairs written
         std::size_t k = 0;      // characters packed
@@ -287,7 +308,7 @@ public:
             // Sixteen characters, two bytes, at a time, as far as whole blocks of the text go.
             if (k < n_chars) {
                 const std::uint64_t stretch = std::min<std::uint64_t>(n_chars - k, 16 * (end - done));
-                const std::size_t packed = pack_blocks(text + k, static_cast<std::size_t>(stretch), put(p));
+                const std::size_t packed = pack_blocks(text + k, static_cast<std::size_t>(stretch), p, put);
                 k += packed;
                 done += packed / 16;
             }
@@ -305,6 +326,20 @@ public:
             p = put_byte(p, k < n_chars ? pack_byte(text, k, n_chars) : 0);
         std::memcpy(p, "\n  ", 3);
         used_ = static_cast<std::size_t>(p + 3 - buf_.get());
+    }
+
+    // Packs and writes the rows at the start of text (what the reader holds ahead) that are
+    // lines of width characters and a line feed, of put_row's usual kind, each the same as
+    // put_row writes it, without a search for each line's end: the packing tests the line's
+    // characters for a line feed as it goes. Stops at the first row of any other kind, or one
+    // that does not lie whole in text, for the reader to take piece by piece. Returns the bytes
+    // of the rows written; rows counts them.
+    std::size_t put_lines(std::string_view text, std::uint64_t width, unsigned long long& rows)
+    {
+        if (n_packed_ / 2 > block || chars_used() > width + 1 || width >= text.size())
+            return 0;
+        return words_p_ ? put_lines_as<true>(text, static_cast<std::size_t>(width), rows)
+                        : put_lines_as<false>(text, static_cast<std::size_t>(width), rows);
     }
 
     // Starts a row that comes in pieces: all its pixels clear. Makes the packed row the first
@@ -399,19 +434,31 @@ private:
         return static_cast<unsigned char>(b);
     }
 
-    // The row of put_row's usual case, in the byte or (Words) the word form; false when its
-    // pairs hold a NUL.
     template <bool Words>
-    bool put_usual_row(const char* text)
+    std::size_t put_lines_as(std::string_view text, std::size_t width, unsigned long long& rows)
+    {
+        std::size_t at = 0;
+        for (; text.size() - at > width && text[at + width] == '\n'; at += width + 1, ++rows)
+            if (text[at] == '\0' || !put_usual_row<Words>(text.data() + at, width))
+                break; // the end of the drawing, or not a line of width characters
+        return at;
+    }
+
+    // The row of put_row's usual case, in the byte or (Words) the word form, its line n_text
+    // characters and a line feed, which its values do not run past; false when the characters
+    // its pairs take hold a NUL, or a line feed comes before n_text.
+    template <bool Words>
+    bool put_usual_row(const char* text, std::size_t n_text)
     {
         const std::uint64_t n_pairs = n_packed_ / 2;
         char* p = room(n_pairs * 10 + 8);
         const std::size_t pair_chars = static_cast<std::size_t>(16 * n_pairs);
-        if (!pack_whole_blocks(text, pair_chars,
-                               [&p](unsigned char left, unsigned char right) { p = put_pair_as<Words>(p, left, right); }))
+        if (!pack_whole_blocks(text, pair_chars, n_text, p, put_pair_as<Words>))
             return false;
         if (n_packed_ % 2 != 0) { // an odd number of bytes, in the byte form only
             std::size_t n_chars = pair_chars + 8;
+            if (n_text > pair_chars && std::memchr(text + pair_chars, '\n', std::min(n_text, n_chars) - pair_chars))
+                return false;
             p = put_byte(p, pack_byte(text, pair_chars, n_chars));
         }
         std::memcpy(p, "\n  ", 3);
@@ -496,9 +543,14 @@ inline outcome write_bitmap(dos::text_file& f, const header& h, const std::strin
                                            : std::max<std::uint64_t>(1, n_bytes_in_line);
     row_writer rows(g, words_p, n_values);
 
-    // The rows, up to the end of the input or a line beginning with NUL.
+    // The rows, up to the end of the input or a line beginning with NUL: as many as lie whole in
+    // the reader's buffer straight from there, then the next line (or the start of one) as the
+    // reader gives it, and so on.
     std::string_view piece; // a line, or the start of one, in the reader's buffer: not copied
-    while (f.next_piece(piece)) {
+    for (;;) {
+        f.take(rows.put_lines(f.ahead(), width, height));
+        if (!f.next_piece(piece))
+            break;
         if (piece[0] == '\0')
             break; // the text of the line is empty
         if (piece.back() == '\n') {

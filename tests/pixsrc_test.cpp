@@ -375,6 +375,84 @@ TEST_F(Pixsrc, PortablePackingWritesTheSameText)
     }
 }
 
+// The row lines a drawing's rows give, worked out pixel by pixel: pixel k is set when the k-th
+// character of the row's text (up to its first NUL) is '*'; a row has n_bytes_in_line bytes (at
+// least 1), or half as many words rounded up (at least 1).
+V model_rows(int width, const V& rows, bool words)
+{
+    const std::size_t n_bytes = std::max<std::size_t>(1, (static_cast<std::size_t>(width) + 7) / 8);
+    const std::size_t n_values = words ? (n_bytes + 1) / 2 : n_bytes;
+    V lines;
+    char value[16];
+    for (const std::string& row : rows) {
+        const std::string text = row.substr(0, row.find('\0'));
+        std::string line = "  ";
+        for (std::size_t v = 0; v < n_values; ++v) {
+            const std::size_t bits = words ? 16 : 8;
+            unsigned n = 0;
+            for (std::size_t b = 0; b < bits; ++b) {
+                const std::size_t k = v * bits + b;
+                n = n << 1 | (k < text.size() && text[k] == '*');
+            }
+            std::snprintf(value, sizeof value, words ? "0x%04x," : "0x%02x,", n);
+            line += value;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST_F(Pixsrc, RowsOfTheWidthAmongOthers)
+{
+    // Most rows of a drawing are as long as its width, and pixsrc takes runs of them straight
+    // from its input buffer. Among them here: rows of other lengths, pairs of rows as long as
+    // one (so that a line feed stands where the row's own would), NULs, a long row, a row of the
+    // width that begins with NUL and ends the rows, and enough rows that runs reach the end of
+    // the buffer, at widths where the line feed falls inside the last block packed and where it
+    // falls after it.
+    std::mt19937 rng(11);
+    for (int width : {7, 8, 15, 16, 17, 31, 32, 63, 64, 200}) {
+        const auto w = static_cast<std::size_t>(width);
+        auto usual = [&] {
+            std::string row(w, '.');
+            for (char& ch : row)
+                ch = rng() % 2 ? '*' : '.';
+            return row;
+        };
+        V rows;
+        for (std::size_t n_chars = 0; rows.size() < 2'200'000 / (w + 1); ++n_chars) {
+            for (int k = 0; k < 50; ++k)
+                rows.push_back(usual());
+            switch (n_chars % 6) {
+            case 0: rows.push_back(usual().substr(0, n_chars % w)); break; // shorter
+            case 1: rows.push_back(usual() + usual().substr(0, n_chars % 40 + 1)); break; // longer
+            case 2: rows.push_back(usual()); rows.back()[1 + n_chars % (w - 1)] = '\0'; break; // not first: that ends the rows
+            case 3: rows.push_back(""); break;
+            case 4: rows.push_back(usual() + std::string(w * 50, '*')); break;
+            case 5: // two rows as long as one of the width with its line feed
+                rows.push_back(usual().substr(0, n_chars % w));
+                rows.push_back(usual().substr(0, w - 1 - n_chars % w));
+                break;
+            }
+        }
+        std::string drawing = std::string(w, '.') + "\n";
+        for (const std::string& row : rows)
+            drawing += row + "\n";
+        drawing += '\0' + usual().substr(1) + "\n" + usual() + "\n"; // the end of the rows
+        for (bool words : {false, true}) {
+            const V want = model_rows(width, rows, words);
+            for (const char* program : {"pixsrc", "pixsrc_portable"}) {
+                const V got = rows_of(convert(drawing, words ? V{"-i"} : V{}, program));
+                const std::string what = program + (" width " + std::to_string(width)) + (words ? " -i" : "");
+                ASSERT_EQ(got.size(), want.size()) << what;
+                const auto diff = std::mismatch(got.begin(), got.end(), want.begin());
+                EXPECT_TRUE(diff.first == got.end()) << what << ", row " << diff.first - got.begin() << ": "
+                                                      << *diff.first << " for " << *diff.second;
+            }
+        }
+    }
+}
+
 TEST_F(Pixsrc, EndOfTheRows)
 {
     using namespace std::string_literals;
