@@ -3,6 +3,7 @@
 #include "openfile.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -15,6 +16,9 @@ namespace {
 constexpr std::size_t chunk = 1024 * 1024;
 constexpr std::align_val_t page_alignment{4096};
 constexpr char ctrl_z = 0x1a;
+// The least text searched at once for carriage returns and Ctrl-Z, so that short lines do not
+// each pay for a search of their own.
+constexpr std::size_t look_ahead = 64 * 1024;
 
 } // namespace
 
@@ -47,33 +51,50 @@ std::unique_ptr<text_file> text_file::open(const char* path)
     }
 }
 
-// Refills the buffer with the next chunk as text mode delivers it: carriage returns removed,
-// everything from a Ctrl-Z on cut off. Returns false when no byte came.
+// Reads the next chunk as the file holds it; text mode's changes are made as pieces of it are
+// read (take_piece), so that a reader taking lines straight from the buffer (ahead()) and
+// stopping at a carriage return or Ctrl-Z pays for no pass over the text that holds neither.
+// Returns false when no byte came.
 bool text_file::fill()
 {
-    char* const buf = buf_.get();
-    pos_ = len_ = 0;
-    while (len_ == 0 && !end_) {
-        std::size_t n = std::fread(buf, 1, chunk, f_);
-        if (n < chunk) {
-            end_ = true;
-            error_ = std::ferror(f_) != 0;
-        }
-        if (char* z = static_cast<char*>(std::memchr(buf, ctrl_z, n))) {
-            n = static_cast<std::size_t>(z - buf);
-            end_ = true;
-        }
-        char* cr = static_cast<char*>(std::memchr(buf, '\r', n));
-        if (cr) {
-            char* out = cr;
-            for (const char* in = cr; in < buf + n; ++in)
-                if (*in != '\r')
-                    *out++ = *in;
-            n = static_cast<std::size_t>(out - buf);
-        }
-        len_ = n;
+    pos_ = clean_ = 0;
+    len_ = end_ ? 0 : std::fread(buf_.get(), 1, chunk, f_);
+    if (len_ < chunk) {
+        end_ = true;
+        error_ = error_ || std::ferror(f_) != 0;
     }
     return len_ != 0;
+}
+
+// Gives the n bytes at pos_, a line or the start of one, as text mode gives them: it looks for
+// the next carriage return or Ctrl-Z beyond the text known to hold none, a stretch at a time,
+// and where one lies in the piece it drops the carriage returns and ends the input at the
+// Ctrl-Z. False, with nothing given, when nothing is left of the piece (carriage returns alone).
+bool text_file::take_piece(std::size_t n, std::string_view& piece)
+{
+    char* const buf = buf_.get();
+    const std::size_t from = std::max(clean_, pos_);
+    const std::size_t to = std::min(len_, std::max(pos_ + n, from + look_ahead));
+    const char* cr = static_cast<const char*>(std::memchr(buf + from, '\r', to - from));
+    const char* z = static_cast<const char*>(std::memchr(buf + from, ctrl_z, to - from));
+    clean_ = static_cast<std::size_t>(std::min(cr ? cr : buf + to, z ? z : buf + to) - buf);
+    std::size_t end = pos_ + n;
+    if (end <= clean_) {
+        piece = {buf + pos_, n};
+        pos_ = end;
+        return true;
+    }
+    if (z && static_cast<std::size_t>(z - buf) < end) { // the end of the input
+        end = len_ = static_cast<std::size_t>(z - buf);
+        end_ = true;
+    }
+    char* out = buf + clean_;
+    for (const char* in = out; in < buf + end; ++in)
+        if (*in != '\r')
+            *out++ = *in;
+    piece = {buf + pos_, static_cast<std::size_t>(out - (buf + pos_))};
+    pos_ = clean_ = end;
+    return !piece.empty();
 }
 
 } // namespace dos

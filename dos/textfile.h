@@ -35,22 +35,31 @@ public:
     // which). Inline: a program reading many short lines pays no call for each.
     bool next_piece(std::string_view& piece)
     {
-        if (pos_ == len_ && !fill()) {
-            piece = {};
-            return false;
+        for (;;) {
+            if (pos_ == len_ && !fill()) {
+                piece = {};
+                return false;
+            }
+            const char* start = buf_.get() + pos_;
+            const std::size_t avail = len_ - pos_;
+            const void* nl = std::memchr(start, '\n', avail);
+            const std::size_t n = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - start) + 1 : avail;
+            if (pos_ + n <= clean_) { // no carriage return or Ctrl-Z in it
+                pos_ += n;
+                piece = {start, n};
+                return true;
+            }
+            if (take_piece(n, piece))
+                return true;
+            // The piece was carriage returns alone: read on.
         }
-        const char* start = buf_.get() + pos_;
-        const std::size_t avail = len_ - pos_;
-        const void* nl = std::memchr(start, '\n', avail);
-        const std::size_t n = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - start) + 1 : avail;
-        pos_ += n;
-        piece = {start, n};
-        return true;
     }
 
-    // The text the buffer holds beyond what has been read, as text mode gives it, for a reader
-    // that takes many lines straight from there; take(n) moves past n of its bytes. Empty when
-    // the buffer has been read to its end: the next piece then reads on.
+    // The bytes the buffer holds beyond what has been read, for a reader that takes many lines
+    // straight from there; take(n) moves past n of them. They may still be as the file holds
+    // them: up to the first carriage return or Ctrl-Z among them they are what text mode gives,
+    // so such a reader stops at either and reads on from there with next_piece, which makes the
+    // rest of the buffer text mode's first. Empty when the buffer has been read to its end.
     std::string_view ahead() const { return {buf_.get() + pos_, len_ - pos_}; }
     void take(std::size_t n) { pos_ += n; }
 
@@ -59,6 +68,7 @@ public:
 
 private:
     bool fill();
+    bool take_piece(std::size_t n, std::string_view& piece);
 
     std::FILE* f_;
     bool owned_ = false;
@@ -68,7 +78,9 @@ private:
         void operator()(char* p) const;
     };
     std::unique_ptr<char, aligned_delete> buf_;
-    std::size_t pos_ = 0, len_ = 0;
+    // The bytes from pos_ to len_ are as read; up to clean_ they are known to hold no carriage
+    // return and no Ctrl-Z, so they are already text mode's text.
+    std::size_t pos_ = 0, len_ = 0, clean_ = 0;
 };
 
 } // namespace dos

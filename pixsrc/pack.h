@@ -63,8 +63,18 @@ inline constexpr hex_tables hex = make_hex_tables();
 // it would be stored and loaded again around each of put's stores.) The text ends at n_chars or
 // at its first NUL, whichever comes first; the caller packs the rest one character at a time.
 // pack_whole_blocks(text, n_chars, n_text, p, put) packs every block of a text whose n_chars, a
-// multiple of 16, hold no NUL (nor a line feed among the first n_text), for less work per block;
-// false when they hold one.
+// multiple of 16, hold none of the bytes that end the usual case of a row (holds_row_end), for
+// less work per block; false when they hold one.
+// The bytes that end the usual case of a row: true when its n_chars hold a NUL (the end of its
+// text), or a carriage return or Ctrl-Z (the reader's text not yet text mode's), or when a line
+// feed comes among the first n_text (the line is shorter). Asked only when a quick look found a
+// control character there, which other control characters are too.
+inline bool holds_row_end(const char* text, std::size_t n_chars, std::size_t n_text)
+{
+    return std::memchr(text, '\0', n_chars) || std::memchr(text, '\r', n_chars) || std::memchr(text, 0x1a, n_chars) ||
+           std::memchr(text, '\n', std::min(n_chars, n_text));
+}
+
 #if defined(PIXSRC_SSE2)
 
 // reversed[b] is b with its bits in the opposite order: a mask in which bit k stands for the
@@ -103,21 +113,20 @@ std::size_t pack_blocks(const char* text, std::size_t n_chars, char*& p, Put put
     return k;
 }
 
-// The blocks of a row whose values all lie in whole blocks, packed the way above but tested only
-// once at the end: true when they hold no NUL, and no line feed among their first n_text
-// characters (a line feed just past those is the line's own); false otherwise, and what went to
-// put is then of no use.
+// The blocks of a row whose values all lie in whole blocks, packed the way above, with a look
+// for control characters (below a space) in the same pass, the line's own line feed just past
+// its first n_text characters left out: true when there is none, or none of those that end the
+// usual case (holds_row_end); false otherwise, and what went to put is then of no use.
 template <class Put>
 bool pack_whole_blocks(const char* text, std::size_t n_chars, std::size_t n_text, char*& p, Put put)
 {
     char* out = p;
-    const __m128i star = _mm_set1_epi8('*'), nul = _mm_setzero_si128(), line_feed = _mm_set1_epi8('\n');
-    __m128i nuls = nul, line_feeds = nul;
+    const __m128i star = _mm_set1_epi8('*'), space = _mm_set1_epi8(' ');
+    __m128i printable = _mm_cmpeq_epi8(space, space); // every byte so far at least a space
     std::size_t k = 0;
     for (; k + 16 < n_chars; k += 16) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
-        nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(c, nul));
-        line_feeds = _mm_or_si128(line_feeds, _mm_cmpeq_epi8(c, line_feed));
+        printable = _mm_and_si128(printable, _mm_cmpeq_epi8(_mm_max_epu8(c, space), c));
         const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, star)));
         out = put(out, reversed[m & 0xff], reversed[m >> 8]);
     }
@@ -125,13 +134,13 @@ bool pack_whole_blocks(const char* text, std::size_t n_chars, std::size_t n_text
         return true; // no block at all
     // The last block, where the line's own line feed may lie.
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
-    nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(c, nul));
     const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, star)));
     p = put(out, reversed[m & 0xff], reversed[m >> 8]);
     const unsigned text_bits = n_text >= k + 16 ? 0xffffu : (1u << (n_text - k)) - 1;
-    const unsigned lf = static_cast<unsigned>(_mm_movemask_epi8(line_feeds)) |
-                        (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, line_feed))) & text_bits);
-    return _mm_movemask_epi8(nuls) == 0 && lf == 0;
+    const unsigned controls =
+        (~static_cast<unsigned>(_mm_movemask_epi8(printable)) & 0xffffu) |
+        (~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(c, space), c))) & text_bits);
+    return controls == 0 || !holds_row_end(text, n_chars, n_text);
 }
 
 #else
@@ -184,18 +193,29 @@ std::size_t pack_blocks(const char* text, std::size_t n_chars, char*& p, Put put
     return k;
 }
 
-// The blocks of a row whose values all lie in whole blocks: false, with nothing packed, when
-// they hold a NUL, or a line feed among their first n_text characters.
+// Not zero when a byte of w is below a space: subtracting 0x20 from each byte sets its high bit
+// where the byte was below it, or held its own high bit (left out by ~w), and a borrow into the
+// next byte comes only from a byte that was below it.
+inline std::uint64_t controls_of(std::uint64_t w)
+{
+    return (w - ones * ' ') & ~w & highs;
+}
+
+// The blocks of a row whose values all lie in whole blocks, with a look for control characters
+// in the same pass: false when there is one of those that end the usual case (holds_row_end),
+// and what went to put is then of no use.
 template <class Put>
 bool pack_whole_blocks(const char* text, std::size_t n_chars, std::size_t n_text, char*& p, Put put)
 {
-    if (std::memchr(text, '\0', n_chars) || std::memchr(text, '\n', std::min(n_chars, n_text)))
-        return false;
     char* out = p;
-    for (std::size_t k = 0; k + 16 <= n_chars; k += 16)
-        out = put(out, star_bits(load8(text + k)), star_bits(load8(text + k + 8)));
+    std::uint64_t controls = 0;
+    for (std::size_t k = 0; k + 16 <= n_chars; k += 16) {
+        const std::uint64_t left = load8(text + k), right = load8(text + k + 8);
+        controls |= controls_of(left) | controls_of(right);
+        out = put(out, star_bits(left), star_bits(right));
+    }
     p = out;
-    return true;
+    return controls == 0 || !holds_row_end(text, n_chars, n_text);
 }
 
 #endif
@@ -457,8 +477,9 @@ private:
             return false;
         if (n_packed_ % 2 != 0) { // an odd number of bytes, in the byte form only
             std::size_t n_chars = pair_chars + 8;
-            if (n_text > pair_chars && std::memchr(text + pair_chars, '\n', std::min(n_text, n_chars) - pair_chars))
-                return false;
+            for (std::size_t j = pair_chars; j < std::min(n_text, n_chars); ++j)
+                if (text[j] == '\n' || text[j] == '\r' || text[j] == 0x1a)
+                    return false;
             p = put_byte(p, pack_byte(text, pair_chars, n_chars));
         }
         std::memcpy(p, "\n  ", 3);

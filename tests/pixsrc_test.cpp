@@ -406,10 +406,10 @@ TEST_F(Pixsrc, RowsOfTheWidthAmongOthers)
 {
     // Most rows of a drawing are as long as its width, and pixsrc takes runs of them straight
     // from its input buffer. Among them here: rows of other lengths, pairs of rows as long as
-    // one (so that a line feed stands where the row's own would), NULs, a long row, a row of the
-    // width that begins with NUL and ends the rows, and enough rows that runs reach the end of
-    // the buffer, at widths where the line feed falls inside the last block packed and where it
-    // falls after it.
+    // one (so that a line feed stands where the row's own would), NULs, carriage returns, tabs,
+    // a long row, and at the end a row of the width that begins with NUL, or a Ctrl-Z inside
+    // one; enough rows that runs reach the end of the buffer, at widths where the line feed
+    // falls inside the last block packed and where it falls after it.
     std::mt19937 rng(11);
     for (int width : {7, 8, 15, 16, 17, 31, 32, 63, 64, 200}) {
         const auto w = static_cast<std::size_t>(width);
@@ -419,26 +419,51 @@ TEST_F(Pixsrc, RowsOfTheWidthAmongOthers)
                 ch = rng() % 2 ? '*' : '.';
             return row;
         };
-        V rows;
+        V rows; // as text mode reads them
+        std::string drawing = std::string(w, '.') + "\n";
+        auto add = [&](const std::string& row) {
+            rows.push_back(row);
+            drawing += row + "\n";
+        };
         for (std::size_t n_chars = 0; rows.size() < 2'200'000 / (w + 1); ++n_chars) {
             for (int k = 0; k < 50; ++k)
-                rows.push_back(usual());
-            switch (n_chars % 6) {
-            case 0: rows.push_back(usual().substr(0, n_chars % w)); break; // shorter
-            case 1: rows.push_back(usual() + usual().substr(0, n_chars % 40 + 1)); break; // longer
-            case 2: rows.push_back(usual()); rows.back()[1 + n_chars % (w - 1)] = '\0'; break; // not first: that ends the rows
-            case 3: rows.push_back(""); break;
-            case 4: rows.push_back(usual() + std::string(w * 50, '*')); break;
+                add(usual());
+            const std::size_t at = n_chars % w;
+            switch (n_chars % 8) {
+            case 0: add(usual().substr(0, at)); break; // shorter
+            case 1: add(usual() + usual().substr(0, n_chars % 40 + 1)); break; // longer
+            case 2: add(usual()); break;
+            case 3: add(""); break;
+            case 4: add(usual() + std::string(w * 50, '*')); break;
             case 5: // two rows as long as one of the width with its line feed
-                rows.push_back(usual().substr(0, n_chars % w));
-                rows.push_back(usual().substr(0, w - 1 - n_chars % w));
+                add(usual().substr(0, at));
+                add(usual().substr(0, w - 1 - at));
+                break;
+            case 6: { // a carriage return, which text mode drops, in a line as long as one of the width
+                const std::string row = usual().substr(0, w - 1);
+                rows.push_back(row);
+                drawing += row.substr(0, at) + "\r" + row.substr(at) + "\n";
                 break;
             }
+            case 7: { // a tab: a clear pixel
+                std::string row = usual();
+                row[at] = '\t';
+                add(row);
+                break;
+            }
+            }
+            if (n_chars % 8 == 2) { // a NUL, not first: that would end the rows
+                drawing[drawing.size() - w + at % (w - 1)] = '\0';
+                rows.back()[1 + at % (w - 1)] = '\0';
+            }
         }
-        std::string drawing = std::string(w, '.') + "\n";
-        for (const std::string& row : rows)
-            drawing += row + "\n";
-        drawing += '\0' + usual().substr(1) + "\n" + usual() + "\n"; // the end of the rows
+        if (width % 2 == 0) {
+            drawing += '\0' + usual().substr(1) + "\n" + usual() + "\n"; // a line that begins with NUL ends the rows
+        } else {
+            const std::string row = usual().substr(0, w - 1);
+            rows.push_back(row.substr(0, w / 2)); // the input ends at a Ctrl-Z, here in a line as long as one of the width
+            drawing += row.substr(0, w / 2) + "\x1a" + row.substr(w / 2) + "\n" + usual() + "\n";
+        }
         for (bool words : {false, true}) {
             const V want = model_rows(width, rows, words);
             for (const char* program : {"pixsrc", "pixsrc_portable"}) {

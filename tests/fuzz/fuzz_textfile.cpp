@@ -4,7 +4,9 @@
 //
 // The first byte of an input chooses where the rest stands in the stream (bit 0): at its start,
 // or behind one long line that puts the rest across the reader's first buffer refill (the second
-// byte says how far across), so that lines, CR LF pairs and Ctrl-Z meet the refill too.
+// byte says how far across), so that lines, CR LF pairs and Ctrl-Z meet the refill too; and how
+// it is read (bit 1): by pieces alone, or as a reader that takes whole lines straight from the
+// buffer (ahead(), take()) up to one holding a carriage return or Ctrl-Z and reads a piece there.
 #include "textfile.h"
 
 #include <cstddef>
@@ -18,14 +20,14 @@
 namespace {
 
 // The reader refills its buffer in pieces of this size.
-constexpr std::size_t chunk = 256 * 1024;
+constexpr std::size_t chunk = 1024 * 1024;
 
 // The strings of one run, kept from run to run so that their room is not made afresh each time.
 std::string bytes, want, got;
 
 // Reads bytes through the reader and checks what it yields. The first plain bytes hold no
 // carriage return and no Ctrl-Z (the long line in front of an input).
-void check(std::size_t plain)
+void check(std::size_t plain, bool taking)
 {
     want.assign(bytes, 0, plain);
     for (std::size_t i = plain; i < bytes.size() && bytes[i] != 0x1a; ++i)
@@ -40,7 +42,18 @@ void check(std::size_t plain)
     {
         dos::text_file t(f);
         std::string_view piece;
-        while (t.next_piece(piece)) {
+        for (;;) {
+            if (taking) {
+                const std::string_view ahead = t.ahead();
+                std::size_t n = 0;
+                for (std::size_t nl; (nl = ahead.find('\n', n)) != std::string_view::npos; n = nl + 1)
+                    if (ahead.substr(n, nl - n).find_first_of("\r\x1a") != std::string_view::npos)
+                        break;
+                got += ahead.substr(0, n);
+                t.take(n);
+            }
+            if (!t.next_piece(piece))
+                break;
             const void* nl = std::memchr(piece.data(), '\n', piece.size());
             if (piece.empty() || (nl && nl != &piece.back()))
                 std::abort();
@@ -63,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bytes.clear();
     if (size == 0 || !(data[0] & 1) || n == 0) {
         bytes.append(rest, n);
-        check(0);
+        check(0, size > 0 && (data[0] & 2));
         return 0;
     }
     // One line that ends a little before the first refill, so that the rest begins before the
@@ -73,6 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bytes += '\n';
     const std::size_t plain = bytes.size();
     bytes.append(rest, n);
-    check(plain);
+    check(plain, data[0] & 2);
     return 0;
 }
