@@ -30,35 +30,49 @@ namespace pixsrc {
 
 // ---- File-scope tables -------------------------------------------------------------------------
 
-// byte_text[b] is the text "0x%02x," gives for b, padded to 8 characters so that one 8-byte copy
-// puts it down (the 3 bytes of padding are overwritten by what follows).
-// pair_text[b] is "%02x," for b, padded to 4: the low half and comma of a word.
+// b with its bits in the opposite order.
+constexpr unsigned reversed_bits(unsigned b)
+{
+    unsigned r = 0;
+    for (unsigned bit = 0; bit < 8; ++bit)
+        if (b & (1u << bit))
+            r |= 0x80u >> bit;
+    return r;
+}
+
+// byte_text[c] is the text "0x%02x," gives for the byte of code c, padded to 8 characters so that
+// one 8-byte copy puts it down (the 3 bytes of padding are overwritten by what follows).
+// pair_text[c] is "%02x," for it, padded to 4: the low half and comma of a word. The code of a
+// byte is the byte itself, or (by_mask) the byte with its bits the other way round: the mask of
+// its eight characters as the SSE2 packing gathers them, bit k for character k.
 struct hex_tables {
     char byte_text[256][8];
     char pair_text[256][4];
 };
-constexpr hex_tables make_hex_tables()
+constexpr hex_tables make_hex_tables(bool by_mask)
 {
     constexpr char digits[] = "0123456789abcdef";
     hex_tables t{};
-    for (unsigned b = 0; b < 256; ++b) {
+    for (unsigned c = 0; c < 256; ++c) {
+        const unsigned b = by_mask ? reversed_bits(c) : c;
         const char hi = digits[b >> 4], lo = digits[b & 15];
         const char byte_text[8] = {'0', 'x', hi, lo, ',', 0, 0, 0};
         const char pair_text[4] = {hi, lo, ',', 0};
         for (int i = 0; i < 8; ++i)
-            t.byte_text[b][i] = byte_text[i];
+            t.byte_text[c][i] = byte_text[i];
         for (int i = 0; i < 4; ++i)
-            t.pair_text[b][i] = pair_text[i];
+            t.pair_text[c][i] = pair_text[i];
     }
     return t;
 }
-inline constexpr hex_tables hex = make_hex_tables();
+inline constexpr hex_tables hex = make_hex_tables(false);
 
 // ---- Packing sixteen characters at a time ------------------------------------------------------
 
 // pack_blocks(text, n_chars, p, put) packs the text of a row sixteen characters, two bytes, at a
 // time, as far as whole blocks of it go: pixel k ('*' at text[k]) is bit 7 - k % 8 of byte k / 8.
-// It writes each pair of bytes with out = put(out, left, right), out starting at p, leaves p at
+// It writes each pair of bytes with out = put(out, left, right), their codes in code_hex's sense,
+// out starting at p, leaves p at
 // the end and returns the characters packed. (The output pointer is a local: through a reference
 // it would be stored and loaded again around each of put's stores.) The text ends at n_chars or
 // at its first NUL, whichever comes first; the caller packs the rest one character at a time.
@@ -77,25 +91,13 @@ inline bool holds_row_end(const char* text, std::size_t n_chars, std::size_t n_t
 
 #if defined(PIXSRC_SSE2)
 
-// reversed[b] is b with its bits in the opposite order: a mask in which bit k stands for the
-// character k turns into a byte whose most significant bit is the leftmost pixel.
-constexpr std::array<unsigned char, 256> make_reversed()
-{
-    std::array<unsigned char, 256> t{};
-    for (unsigned b = 0; b < 256; ++b) {
-        unsigned r = 0;
-        for (unsigned bit = 0; bit < 8; ++bit)
-            if (b & (1u << bit))
-                r |= 0x80u >> bit;
-        t[b] = static_cast<unsigned char>(r);
-    }
-    return t;
-}
-inline constexpr std::array<unsigned char, 256> reversed = make_reversed();
+// The packing below hands put the masks of the characters, as movemask gathers them: the text
+// of a byte is looked up by its mask, which saves turning each mask round first.
+inline constexpr hex_tables code_hex = make_hex_tables(true);
 
-// A block at a time: compare with '*' and with NUL, gather one bit per character and turn each
-// half of the mask round so that the leftmost pixel is the byte's high bit. A NUL ends the text
-// at its block; the test costs next to nothing here.
+// A block at a time: compare with '*' and with NUL and gather one bit per character; each half of
+// the mask is the code of a byte (code_hex). A NUL ends the text at its block; the test costs
+// next to nothing here.
 template <class Put>
 std::size_t pack_blocks(const char* text, std::size_t n_chars, char*& p, Put put)
 {
@@ -107,7 +109,7 @@ std::size_t pack_blocks(const char* text, std::size_t n_chars, char*& p, Put put
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(c, nul)) != 0)
             break;
         const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, star)));
-        out = put(out, reversed[m & 0xff], reversed[m >> 8]);
+        out = put(out, m & 0xff, m >> 8);
     }
     p = out;
     return k;
@@ -128,14 +130,14 @@ bool pack_whole_blocks(const char* text, std::size_t n_chars, std::size_t n_text
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
         printable = _mm_and_si128(printable, _mm_cmpeq_epi8(_mm_max_epu8(c, space), c));
         const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, star)));
-        out = put(out, reversed[m & 0xff], reversed[m >> 8]);
+        out = put(out, m & 0xff, m >> 8);
     }
     if (k == n_chars)
         return true; // no block at all
     // The last block, where the line's own line feed may lie.
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
     const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, star)));
-    p = put(out, reversed[m & 0xff], reversed[m >> 8]);
+    p = put(out, m & 0xff, m >> 8);
     const unsigned text_bits = n_text >= k + 16 ? 0xffffu : (1u << (n_text - k)) - 1;
     const unsigned controls =
         (~static_cast<unsigned>(_mm_movemask_epi8(printable)) & 0xffffu) |
@@ -159,6 +161,9 @@ inline std::uint64_t load8(const char* s)
     }
     return w;
 }
+
+// The packing below hands put the bytes themselves.
+inline constexpr const hex_tables& code_hex = hex;
 
 inline constexpr std::uint64_t ones = 0x0101010101010101u;  // 0x01 in every byte
 inline constexpr std::uint64_t highs = 0x8080808080808080u; // the high bit of every byte
@@ -317,7 +322,9 @@ public:
             (words_p_ ? put_usual_row<true>(text, len - 1) : put_usual_row<false>(text, len - 1)))
             return;
 
-        const auto put = [this](char* out, unsigned char left, unsigned char right) { return put_pair(out, left, right); };
+        const auto put = [this](char* out, unsigned char left, unsigned char right) {
+            return words_p_ ? put_pair_as<true, code_hex>(out, left, right) : put_pair_as<false, code_hex>(out, left, right);
+        };
         std::size_t n_chars = static_cast<std::size_t>(std::min<std::uint64_t>(len, chars_used()));
         std::uint64_t done = 0; // pairs written
         std::size_t k = 0;      // characters packed
@@ -473,7 +480,7 @@ private:
         const std::uint64_t n_pairs = n_packed_ / 2;
         char* p = room(n_pairs * 10 + 8);
         const std::size_t pair_chars = static_cast<std::size_t>(16 * n_pairs);
-        if (!pack_whole_blocks(text, pair_chars, n_text, p, put_pair_as<Words>))
+        if (!pack_whole_blocks(text, pair_chars, n_text, p, put_pair_as<Words, code_hex>))
             return false;
         if (n_packed_ % 2 != 0) { // an odd number of bytes, in the byte form only
             std::size_t n_chars = pair_chars + 8;
@@ -501,16 +508,23 @@ private:
         return words_p_ ? put_pair_as<true>(p, left, right) : put_pair_as<false>(p, left, right);
     }
 
-    template <bool Words>
+    // The same for two bytes given by their codes in the tables T.
+    template <bool Words, const hex_tables& T = hex>
     static char* put_pair_as(char* p, unsigned char left, unsigned char right)
     {
         if constexpr (!Words) {
-            return put_byte(put_byte(p, left), right);
-        } else {
+            std::memcpy(p, T.byte_text[left], 8);
+            std::memcpy(p + 5, T.byte_text[right], 8);
+            return p + 10;
+        } else if constexpr (&T == &hex) {
             const unsigned char pair[2] = {left, right};
             const std::uint16_t w = swap(pair);
             std::memcpy(p, hex.byte_text[w >> 8], 8);
             std::memcpy(p + 4, hex.pair_text[w & 0xff], 4);
+            return p + 7;
+        } else { // the same word from the codes: the left byte's text is its high half
+            std::memcpy(p, T.byte_text[left], 8);
+            std::memcpy(p + 4, T.pair_text[right], 4);
             return p + 7;
         }
     }
