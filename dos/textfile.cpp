@@ -51,6 +51,11 @@ std::unique_ptr<text_file> text_file::open(const char* path)
     }
 }
 
+std::uint64_t text_file::size() const
+{
+    return file_size(f_);
+}
+
 // Reads the next chunk as the file holds it; text mode's changes are made as pieces of it are
 // read (take_piece), so that a reader taking lines straight from the buffer (ahead()) and
 // stopping at a carriage return or Ctrl-Z pays for no pass over the text that holds neither.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -62,6 +63,10 @@ public:
     // rest of the buffer text mode's first. Empty when the buffer has been read to its end.
     std::string_view ahead() const { return {buf_.get() + pos_, len_ - pos_}; }
     void take(std::size_t n) { pos_ += n; }
+
+    // The size of the file when it is an ordinary one, else 0: what the whole input holds, for a
+    // reader that plans ahead.
+    std::uint64_t size() const;
 
     // True once a read of the underlying file has failed.
     bool error() const { return error_; }

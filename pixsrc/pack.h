@@ -540,6 +540,27 @@ private:
 };
 
 
+// The values of a row: the byte form writes every byte the width covers; with a width of 0 it
+// writes the row's first byte, as the word form writes its first word, and never reads outside
+// the row. The word form writes ceil(n_bytes_in_line / 2) words, at least one.
+inline std::uint64_t values_per_row(std::uint64_t width, bool words_p)
+{
+    const std::uint64_t n_bytes_in_line = width / 8 + (width % 8 != 0);
+    return words_p ? std::max<std::uint64_t>(1, n_bytes_in_line / 2 + n_bytes_in_line % 2)
+                   : std::max<std::uint64_t>(1, n_bytes_in_line);
+}
+
+// About the length of the text of a drawing of n_bytes in all, of the header h, with as many
+// rows as its width gives them after the header: room to make ahead for it.
+inline std::uint64_t text_estimate(const header& h, bool words_p, std::uint64_t n_bytes)
+{
+    const std::uint64_t line = h.width + 1;
+    if (line == 0 || n_bytes <= line)
+        return 0;
+    const std::uint64_t row_text = values_per_row(h.width, words_p) * (words_p ? 7 : 5) + 3;
+    return (n_bytes - line) / line * row_text + 256;
+}
+
 // How a conversion ended.
 enum class outcome {
     written,      // the whole text went to the stream (which may still have failed to take it)
@@ -567,16 +588,10 @@ inline outcome write_bitmap(dos::text_file& f, const header& h, const std::strin
     // an input of that line alone, counts whole). Width and height are counted in 64 bits on
     // every host, beyond the target's 16.
     const unsigned long long width = h.width;
-    const std::uint64_t n_bytes_in_line = (width + 7) / 8;
     unsigned long long height = 0;
 
-    // Values per row: the byte form writes every byte the width covers; with a width of 0 it
-    // writes the row's first byte, as the word form writes its first word, and never reads
-    // outside the row. The word form writes ceil(n_bytes_in_line / 2) words, at least one.
     // Only the bytes written are packed, and only the characters they take are kept of a row.
-    const std::uint64_t n_values = words_p ? std::max<std::uint64_t>(1, (n_bytes_in_line + 1) / 2)
-                                           : std::max<std::uint64_t>(1, n_bytes_in_line);
-    row_writer rows(g, words_p, n_values);
+    row_writer rows(g, words_p, values_per_row(width, words_p));
 
     // The rows, up to the end of the input or a line beginning with NUL: as many as lie whole in
     // the reader's buffer straight from there, then the next line (or the start of one) as the

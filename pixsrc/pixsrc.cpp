@@ -14,6 +14,8 @@
 #include "program.h"
 #include "usage.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -27,6 +29,9 @@ std::string output_path(const std::string& name)
 {
     return "bitmap/" + name + ".c";
 }
+
+// Room made ahead pays for its own call from about this much text on.
+constexpr std::uint64_t room_worth_making = 1 << 20;
 
 } // namespace
 
@@ -88,6 +93,14 @@ int main(int argc, char** argv)
         return 1;
     }
     std::FILE* g = output.stream();
+
+    // Room ahead for the text of a big drawing in a file, as many rows as the rest of it holds at
+    // its width, but never more than the drawing takes itself (a drawing of longer rows has
+    // fewer): the writes then cost less, and the room the text does not take is given back.
+    const std::uint64_t n_bytes = f->size();
+    if (const std::uint64_t room = std::min(pixsrc::text_estimate(h, integer_p != 0, n_bytes), n_bytes);
+        room >= room_worth_making)
+        output.make_room(room);
 
     // 5. The text, then the rows one by one. A read error ends the run with a message and
     // status 1, and so does a row that runs past the reader's buffer when the host cannot hold

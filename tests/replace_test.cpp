@@ -484,6 +484,68 @@ TEST(Replacement, AFileSystemWithoutRoomForATemporaryFailsTheRun)
     }
 }
 
+// A drawing 64 wide whose rows are ten times as long: pixsrc, going by its size and width, makes
+// room ahead for ten times the text it writes. Its n rows, and the text of each in the byte form.
+std::pair<std::string, std::vector<std::string>> long_rowed_drawing(int n)
+{
+    std::string drawing = std::string(64, '.') + "\n";
+    std::vector<std::string> rows;
+    for (int i = 0; i < n; ++i) {
+        std::string row(640, '*');
+        row[static_cast<std::size_t>(i % 64)] = '.';
+        drawing += row + "\n";
+        char text[80] = "  ";
+        for (int b = 0; b < 8; ++b)
+            std::snprintf(text + 2 + 5 * b, 6, "0x%02x,", i % 64 / 8 == b ? 0xff & ~(0x80 >> (i % 8)) : 0xff);
+        rows.push_back(text);
+    }
+    return {drawing, rows};
+}
+
+// The row lines of bitmap/x.c.
+std::vector<std::string> rows_written(const fs::path& dir)
+{
+    std::vector<std::string> rows;
+    for (const std::string& line : kit::lines(read_file(dir / "bitmap/x.c")))
+        if (line.rfind("  0x", 0) == 0)
+            rows.push_back(line);
+    return rows;
+}
+
+TEST(Replacement, RoomMadeAheadIsGivenBackAndNeverNeeded)
+{
+    // pixsrc makes room ahead for the text of a big drawing where the file system can. What the
+    // text does not take is given back, and where no room can be had the text is written as
+    // it comes.
+    kit::temp_dir dir;
+    fs::create_directories(dir / "bitmap");
+    const auto [drawing, rows] = long_rowed_drawing(10'000); // 6.4 MB, its text 430 kB
+    write_file(dir / "x.sbm", drawing);
+    {
+        const int fd = ::open((dir / "bitmap/probe").c_str(), O_WRONLY | O_CREAT, 0644);
+        const bool can = fd >= 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 1 << 20) == 0;
+        ::close(fd);
+        fs::remove(dir / "bitmap/probe");
+        if (!can)
+            GTEST_SKIP() << "the test folder's file system makes no room ahead";
+    }
+    ASSERT_EQ(kit::run(kit::in(dir.path(), "pixsrc", {"x.sbm"})).status, 0);
+    EXPECT_EQ(rows_written(dir.path()), rows);
+    const struct stat st = status_of(dir / "bitmap/x.c");
+    EXPECT_LT(st.st_blocks * 512, st.st_size + (64 << 10)) << "room kept beyond the text";
+
+    // A file system too small for the room but not for the text.
+    if (!private_mounts())
+        GTEST_SKIP() << needs_mounts;
+    fs::remove(dir / "bitmap/x.c");
+    ASSERT_EQ(::mount("kit-test", (dir / "bitmap").c_str(), "tmpfs", 0, "size=1m"), 0);
+    const kit::outcome o = kit::run(kit::in(dir.path(), "pixsrc", {"x.sbm"}));
+    const std::vector<std::string> written = rows_written(dir.path());
+    ::umount2((dir / "bitmap").c_str(), MNT_DETACH);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(written, rows);
+}
+
 // A folder below dir at the relative path rel, made where it is missing, reached one folder at
 // a time: its whole path may be longer than the host takes. The descriptor is the caller's.
 int deep_folder(const fs::path& dir, const std::string& rel)

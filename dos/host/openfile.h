@@ -1,6 +1,7 @@
 // Opening files by a UTF-8 name, bytes passed unchanged.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 namespace dos {
@@ -10,5 +11,9 @@ namespace dos {
 // dos::text_file's work), and the name is the same bytes on every host (wide calls where the
 // host's own names are wide). Null on failure, with errno set.
 std::FILE* open_file(const char* name, const char* mode);
+
+// The size of the file an open stream reads when it is an ordinary file; 0 for anything else
+// (a pipe, a terminal, a device) or when the host cannot tell.
+std::uint64_t file_size(std::FILE* f);
 
 } // namespace dos

@@ -4,6 +4,7 @@
 // only its own calls.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 namespace dos::replace {
@@ -46,6 +47,16 @@ int check_writable(place* pl);
 // owner cannot be kept, anything else where the host lacks what it needs (space, descriptors,
 // memory).
 std::FILE* make_temporary(place* pl, pending** p);
+
+// Makes room ahead for about n bytes in the file f writes, a temporary file just made, where
+// the host can at once and at little cost (a file system that allocates a file's space ahead):
+// the writes into it then cost less. The file's size stays the text written. True when the
+// room was made; where it could not be, what was made of it is given back.
+bool reserve_room(std::FILE* f, std::uint64_t n);
+
+// Gives back what room made ahead the text did not take, once all of it is written (f flushed
+// first). False when the host refused; the text is whole either way.
+bool release_room(std::FILE* f);
 
 // The stream fopen(path, "w") gives for the place's path: the target written where it is.
 std::FILE* open_in_place(place* pl);

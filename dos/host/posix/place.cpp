@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdint>
 #include <ctime>
+#include <limits>
 #include <fcntl.h>
 #include <memory>
 #include <new>
@@ -221,6 +222,27 @@ std::FILE* make_temporary(place* pl, pending** p)
     records::hold(r);
     *p = r;
     return f;
+}
+
+// The room is Linux's fallocate, kept beyond the file's size, so that the file reads as before:
+// the space is taken at once, in one piece where the file system can, and the writes into it
+// need none of their own. A file system without it (EOPNOTSUPP) makes none.
+bool reserve_room(std::FILE* f, std::uint64_t n)
+{
+    if (n > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+        return false;
+    if (::fallocate(::fileno(f), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(n)) == 0)
+        return true;
+    release_room(f); // part of it may have been made before the failure (no space for all)
+    return false;
+}
+
+// A cut to the file's own size frees what lies beyond it.
+bool release_room(std::FILE* f)
+{
+    struct stat st;
+    const int fd = ::fileno(f);
+    return std::fflush(f) == 0 && ::fstat(fd, &st) == 0 && ::ftruncate(fd, st.st_size) == 0;
 }
 
 std::FILE* open_in_place(place* pl)

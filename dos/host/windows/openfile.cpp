@@ -2,6 +2,7 @@
 #include "utf8.h"
 
 #include <string>
+#include <sys/stat.h>
 
 namespace dos {
 
@@ -10,6 +11,14 @@ std::FILE* open_file(const char* name, const char* mode)
 {
     const std::wstring wide_mode = windows::widen(std::string(mode) + "b");
     return _wfopen(windows::widen(name).c_str(), wide_mode.c_str());
+}
+
+std::uint64_t file_size(std::FILE* f)
+{
+    struct _stat64 st;
+    if (_fstat64(_fileno(f), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG || st.st_size < 0)
+        return 0;
+    return static_cast<std::uint64_t>(st.st_size);
 }
 
 } // namespace dos

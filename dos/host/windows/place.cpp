@@ -221,6 +221,17 @@ std::FILE* make_temporary(place* pl, pending** p)
     return f;
 }
 
+// No room is made ahead here: the writes take their space as they go.
+bool reserve_room(std::FILE*, std::uint64_t)
+{
+    return false;
+}
+
+bool release_room(std::FILE*)
+{
+    return true;
+}
+
 std::FILE* open_in_place(place* pl)
 {
     return open_file(pl->path.c_str(), "w");
