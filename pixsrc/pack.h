@@ -461,37 +461,65 @@ private:
         return static_cast<unsigned char>(b);
     }
 
+    // The rows of put_lines, as many at a time as the buffer has room for, the text's end kept
+    // in a register meanwhile.
     template <bool Words>
     std::size_t put_lines_as(std::string_view text, std::size_t width, unsigned long long& rows)
     {
+        const std::size_t pair_chars = static_cast<std::size_t>(16 * (n_packed_ / 2));
+        const bool odd = n_packed_ % 2 != 0;
+        const std::size_t row_room = static_cast<std::size_t>(n_packed_ / 2 * 10 + 8); // as put_usual_row asks
+        const char* const lines = text.data();
         std::size_t at = 0;
-        for (; text.size() - at > width && text[at + width] == '\n'; at += width + 1, ++rows)
-            if (text[at] == '\0' || !put_usual_row<Words>(text.data() + at, width))
-                break; // the end of the drawing, or not a line of width characters
+        for (bool more = true; more;) {
+            char* p = room(row_room);
+            const char* const last = buf_.get() + size - slack - row_room; // where the last row fits
+            for (; p <= last; at += width + 1) {
+                char* next = nullptr;
+                if (text.size() - at <= width || lines[at + width] != '\n' || lines[at] == '\0' ||
+                    !(next = pack_usual_row<Words>(p, lines + at, width, pair_chars, odd))) {
+                    more = false; // the end of the drawing, or not a line of width characters
+                    break;
+                }
+                p = next;
+                ++rows;
+            }
+            used_ = static_cast<std::size_t>(p - buf_.get());
+        }
         return at;
     }
 
     // The row of put_row's usual case, in the byte or (Words) the word form, its line n_text
     // characters and a line feed, which its values do not run past; false when the characters
-    // its pairs take hold a NUL, or a line feed comes before n_text.
+    // its values take hold one of the bytes that end the usual case (holds_row_end).
     template <bool Words>
     bool put_usual_row(const char* text, std::size_t n_text)
     {
-        const std::uint64_t n_pairs = n_packed_ / 2;
-        char* p = room(n_pairs * 10 + 8);
-        const std::size_t pair_chars = static_cast<std::size_t>(16 * n_pairs);
-        if (!pack_whole_blocks(text, pair_chars, n_text, p, put_pair_as<Words, code_hex>))
+        char* const p = room(n_packed_ / 2 * 10 + 8);
+        char* const end = pack_usual_row<Words>(p, text, n_text, static_cast<std::size_t>(16 * (n_packed_ / 2)),
+                                                n_packed_ % 2 != 0);
+        if (!end)
             return false;
-        if (n_packed_ % 2 != 0) { // an odd number of bytes, in the byte form only
+        used_ = static_cast<std::size_t>(end - buf_.get());
+        return true;
+    }
+
+    // The text of such a row at p, its values pair_chars characters in pairs and (odd) a byte
+    // more: the end of the text, or null for a row not of that case.
+    template <bool Words>
+    static char* pack_usual_row(char* p, const char* text, std::size_t n_text, std::size_t pair_chars, bool odd)
+    {
+        if (!pack_whole_blocks(text, pair_chars, n_text, p, put_pair_as<Words, code_hex>))
+            return nullptr;
+        if (odd) { // an odd number of bytes, in the byte form only
             std::size_t n_chars = pair_chars + 8;
             for (std::size_t j = pair_chars; j < std::min(n_text, n_chars); ++j)
                 if (text[j] == '\n' || text[j] == '\r' || text[j] == 0x1a)
-                    return false;
+                    return nullptr;
             p = put_byte(p, pack_byte(text, pair_chars, n_chars));
         }
         std::memcpy(p, "\n  ", 3);
-        used_ = static_cast<std::size_t>(p + 3 - buf_.get());
-        return true;
+        return p + 3;
     }
 
     // "0x%02x," for b at p; returns the end of the text.
