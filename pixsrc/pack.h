@@ -428,7 +428,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t size = 256 * 1024;
+    static constexpr std::size_t size = 1024 * 1024;
     // The host's copy of a write into the file runs at its full speed only where the text lies
     // at the same place in its page of memory as in its page of the file; on some processors
     // a few bytes apart it takes several times as long.
