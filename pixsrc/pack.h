@@ -323,7 +323,7 @@ public:
             return;
 
         const auto put = [this](char* out, unsigned char left, unsigned char right) {
-            return words_p_ ? put_pair_as<true, code_hex>(out, left, right) : put_pair_as<false, code_hex>(out, left, right);
+            return words_p_ ? put_pair_as<true, true>(out, left, right) : put_pair_as<false, true>(out, left, right);
         };
         std::size_t n_chars = static_cast<std::size_t>(std::min<std::uint64_t>(len, chars_used()));
         std::uint64_t done = 0; // pairs written
@@ -509,7 +509,7 @@ private:
     template <bool Words>
     static char* pack_usual_row(char* p, const char* text, std::size_t n_text, std::size_t pair_chars, bool odd)
     {
-        if (!pack_whole_blocks(text, pair_chars, n_text, p, put_pair_as<Words, code_hex>))
+        if (!pack_whole_blocks(text, pair_chars, n_text, p, put_pair_as<Words, true>))
             return nullptr;
         if (odd) { // an odd number of bytes, in the byte form only
             std::size_t n_chars = pair_chars + 8;
@@ -536,23 +536,24 @@ private:
         return words_p_ ? put_pair_as<true>(p, left, right) : put_pair_as<false>(p, left, right);
     }
 
-    // The same for two bytes given by their codes in the tables T.
-    template <bool Words, const hex_tables& T = hex>
+    // The same for two bytes given by their codes (code_hex) where Codes.
+    template <bool Words, bool Codes = false>
     static char* put_pair_as(char* p, unsigned char left, unsigned char right)
     {
+        const hex_tables& t = Codes ? code_hex : hex;
         if constexpr (!Words) {
-            std::memcpy(p, T.byte_text[left], 8);
-            std::memcpy(p + 5, T.byte_text[right], 8);
+            std::memcpy(p, t.byte_text[left], 8);
+            std::memcpy(p + 5, t.byte_text[right], 8);
             return p + 10;
-        } else if constexpr (&T == &hex) {
+        } else if constexpr (!Codes) {
             const unsigned char pair[2] = {left, right};
             const std::uint16_t w = swap(pair);
             std::memcpy(p, hex.byte_text[w >> 8], 8);
             std::memcpy(p + 4, hex.pair_text[w & 0xff], 4);
             return p + 7;
         } else { // the same word from the codes: the left byte's text is its high half
-            std::memcpy(p, T.byte_text[left], 8);
-            std::memcpy(p + 4, T.pair_text[right], 4);
+            std::memcpy(p, t.byte_text[left], 8);
+            std::memcpy(p + 4, t.pair_text[right], 4);
             return p + 7;
         }
     }
