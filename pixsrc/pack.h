@@ -198,12 +198,13 @@ std::size_t pack_blocks(const char* text, std::size_t n_chars, char*& p, Put put
     return k;
 }
 
-// Not zero when a byte of w is below a space: subtracting 0x20 from each byte sets its high bit
-// where the byte was below it, or held its own high bit (left out by ~w), and a borrow into the
-// next byte comes only from a byte that was below it.
+// With highs, not zero when a byte of w is below a space: subtracting 0x20 from each byte sets
+// its high bit where the byte was below it, or held its own high bit (left out by ~w), and a
+// borrow into the next byte comes only from a byte that was below it. The mask is left to the
+// caller, once for a whole row.
 inline std::uint64_t controls_of(std::uint64_t w)
 {
-    return (w - ones * ' ') & ~w & highs;
+    return (w - ones * ' ') & ~w;
 }
 
 // The blocks of a row whose values all lie in whole blocks, with a look for control characters
@@ -220,7 +221,7 @@ bool pack_whole_blocks(const char* text, std::size_t n_chars, std::size_t n_text
         out = put(out, star_bits(left), star_bits(right));
     }
     p = out;
-    return controls == 0 || !holds_row_end(text, n_chars, n_text);
+    return (controls & highs) == 0 || !holds_row_end(text, n_chars, n_text);
 }
 
 #endif
