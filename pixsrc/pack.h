@@ -7,7 +7,6 @@
 #include "textfile.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -69,16 +68,6 @@ inline constexpr hex_tables hex = make_hex_tables(false);
 
 // ---- Packing sixteen characters at a time ------------------------------------------------------
 
-// pack_blocks(text, n_chars, p, put) packs the text of a row sixteen characters, two bytes, at a
-// time, as far as whole blocks of it go: pixel k ('*' at text[k]) is bit 7 - k % 8 of byte k / 8.
-// It writes each pair of bytes with out = put(out, left, right), their codes in code_hex's sense,
-// out starting at p, leaves p at
-// the end and returns the characters packed. (The output pointer is a local: through a reference
-// it would be stored and loaded again around each of put's stores.) The text ends at n_chars or
-// at its first NUL, whichever comes first; the caller packs the rest one character at a time.
-// pack_whole_blocks(text, n_chars, n_text, p, put) packs every block of a text whose n_chars, a
-// multiple of 16, hold none of the bytes that end the usual case of a row (holds_row_end), for
-// less work per block; false when they hold one.
 // The bytes that end the usual case of a row: true when its n_chars hold a NUL (the end of its
 // text), or a carriage return or Ctrl-Z (the reader's text not yet text mode's), or when a line
 // feed comes among the first n_text (the line is shorter). Asked only when a quick look found a
@@ -89,6 +78,15 @@ inline bool holds_row_end(const char* text, std::size_t n_chars, std::size_t n_t
            std::memchr(text, '\n', std::min(n_chars, n_text));
 }
 
+// pack_blocks(text, n_chars, p, put) packs the text of a row sixteen characters, two bytes, at a
+// time, as far as whole blocks of it go: pixel k ('*' at text[k]) is bit 7 - k % 8 of byte k / 8.
+// It writes each pair of bytes with out = put(out, left, right), their codes in code_hex's sense,
+// out starting at p, leaves p at the end and returns the characters packed. (The output pointer
+// is a local: through a reference it would be stored and loaded again around each of put's
+// stores.) The text ends at n_chars or at its first NUL, whichever comes first; the caller packs
+// the rest one character at a time. pack_whole_blocks(text, n_chars, n_text, p, put) packs every
+// block of a text whose n_chars, a multiple of 16, hold none of the bytes that end the usual case
+// of a row (holds_row_end), for less work per block; false when they hold one.
 #if defined(PIXSRC_SSE2)
 
 // The packing below hands put the masks of the characters, as movemask gathers them: the text
@@ -359,7 +357,7 @@ public:
     // Packs and writes the rows at the start of text (what the reader holds ahead) that are
     // lines of width characters and a line feed, of put_row's usual kind, each the same as
     // put_row writes it, without a search for each line's end: the packing tests the line's
-    // characters for a line feed as it goes. Stops at the first row of any other kind, or one
+    // characters for a line feed and other control characters as it goes. Stops at the first row of any other kind, or one
     // that does not lie whole in text, for the reader to take piece by piece. Returns the bytes
     // of the rows written; rows counts them.
     std::size_t put_lines(std::string_view text, std::uint64_t width, unsigned long long& rows)
