@@ -42,18 +42,20 @@ constexpr unsigned reversed_bits(unsigned b)
 // byte_text[c] is the text "0x%02x," gives for the byte of code c, padded to 8 characters so that
 // one 8-byte copy puts it down (the 3 bytes of padding are overwritten by what follows).
 // pair_text[c] is "%02x," for it, padded to 4: the low half and comma of a word. The code of a
-// byte is the byte itself, or (by_mask) the byte with its bits the other way round: the mask of
-// its eight characters as the SSE2 packing gathers them, bit k for character k.
+// byte is the byte itself, or what a packing gathers more cheaply: on SSE2 the byte with its
+// bits the other way round (the mask of its eight characters, bit k for character k), in the
+// portable packing its complement (a bit for each character that is not '*').
 struct hex_tables {
     char byte_text[256][8];
     char pair_text[256][4];
 };
-constexpr hex_tables make_hex_tables(bool by_mask)
+enum class code { byte, mask, complement };
+constexpr hex_tables make_hex_tables(code kind)
 {
     constexpr char digits[] = "0123456789abcdef";
     hex_tables t{};
     for (unsigned c = 0; c < 256; ++c) {
-        const unsigned b = by_mask ? reversed_bits(c) : c;
+        const unsigned b = kind == code::mask ? reversed_bits(c) : kind == code::complement ? ~c & 0xff : c;
         const char hi = digits[b >> 4], lo = digits[b & 15];
         const char byte_text[8] = {'0', 'x', hi, lo, ',', 0, 0, 0};
         const char pair_text[4] = {hi, lo, ',', 0};
@@ -64,7 +66,7 @@ constexpr hex_tables make_hex_tables(bool by_mask)
     }
     return t;
 }
-inline constexpr hex_tables hex = make_hex_tables(false);
+inline constexpr hex_tables hex = make_hex_tables(code::byte);
 
 // ---- Packing sixteen characters at a time ------------------------------------------------------
 
@@ -91,7 +93,7 @@ inline bool holds_row_end(const char* text, std::size_t n_chars, std::size_t n_t
 
 // The packing below hands put the masks of the characters, as movemask gathers them: the text
 // of a byte is looked up by its mask, which saves turning each mask round first.
-inline constexpr hex_tables code_hex = make_hex_tables(true);
+inline constexpr hex_tables code_hex = make_hex_tables(code::mask);
 
 // A block at a time: compare with '*' and with NUL and gather one bit per character; each half of
 // the mask is the code of a byte (code_hex). A NUL ends the text at its block; the test costs
@@ -122,11 +124,11 @@ bool pack_whole_blocks(const char* text, std::size_t n_chars, std::size_t n_text
 {
     char* out = p;
     const __m128i star = _mm_set1_epi8('*'), space = _mm_set1_epi8(' ');
-    __m128i printable = _mm_cmpeq_epi8(space, space); // every byte so far at least a space
+    __m128i least = _mm_cmpeq_epi8(space, space); // the least byte so far in each place
     std::size_t k = 0;
     for (; k + 16 < n_chars; k += 16) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
-        printable = _mm_and_si128(printable, _mm_cmpeq_epi8(_mm_max_epu8(c, space), c));
+        least = _mm_min_epu8(least, c);
         const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, star)));
         out = put(out, m & 0xff, m >> 8);
     }
@@ -136,10 +138,12 @@ bool pack_whole_blocks(const char* text, std::size_t n_chars, std::size_t n_text
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
     const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, star)));
     p = put(out, m & 0xff, m >> 8);
+    // The places where a byte is below a space: the least byte below it there.
+    const auto below_space = [space](__m128i b) {
+        return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(b, space), b))) & 0xffffu;
+    };
     const unsigned text_bits = n_text >= k + 16 ? 0xffffu : (1u << (n_text - k)) - 1;
-    const unsigned controls =
-        (~static_cast<unsigned>(_mm_movemask_epi8(printable)) & 0xffffu) |
-        (~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(c, space), c))) & text_bits);
+    const unsigned controls = below_space(least) | (below_space(c) & text_bits);
     return controls == 0 || !holds_row_end(text, n_chars, n_text);
 }
 
@@ -160,24 +164,25 @@ inline std::uint64_t load8(const char* s)
     return w;
 }
 
-// The packing below hands put the bytes themselves.
-inline constexpr const hex_tables& code_hex = hex;
+// The packing below hands put the complements of the bytes, which take one step less.
+inline constexpr hex_tables code_hex = make_hex_tables(code::complement);
 
 inline constexpr std::uint64_t ones = 0x0101010101010101u;  // 0x01 in every byte
 inline constexpr std::uint64_t highs = 0x8080808080808080u; // the high bit of every byte
 inline constexpr std::uint64_t lows = 0x7f7f7f7f7f7f7f7fu;  // the other seven bits
 
-// The byte of the eight characters of w: bit 7 - k set where character k is '*'. Bytes equal to
-// '*' become 0 under the xor; adding 0x7f to the low seven bits of a byte sets its high bit
-// unless all seven are 0, never carrying into the next byte, so the high bits of z mark exactly
-// the '*' bytes. The multiplication then moves the bit of byte k (at 8k once shifted down) to
-// bit 63 - k: each bit of the multiplier adds one shifted copy, the copies never meet in one
-// position, so nothing carries, and the top byte is the packed one.
-inline unsigned char star_bits(std::uint64_t w)
+// The code of the byte of the eight characters of w, its complement: bit 7 - k set where
+// character k is not '*'. Bytes equal to '*' become 0 under the xor; adding 0x7f to the low
+// seven bits of a byte sets its high bit unless all seven are 0, never carrying into the next
+// byte, and the or sets it where the byte's own high bit is set, so the high bits of y mark
+// exactly the bytes that are not '*'. The multiplication then moves the bit of byte k (at 8k
+// once shifted down) to bit 63 - k: each bit of the multiplier adds one shifted copy, the copies
+// never meet in one position, so nothing carries, and the top byte is the code.
+inline unsigned char star_code(std::uint64_t w)
 {
     const std::uint64_t x = w ^ (ones * '*');
-    const std::uint64_t z = ~(((x & lows) + lows) | x) & highs;
-    return static_cast<unsigned char>(((z >> 7) * 0x8040201008040201u) >> 56);
+    const std::uint64_t y = (((x & lows) + lows) | x) & highs;
+    return static_cast<unsigned char>(((y >> 7) * 0x8040201008040201u) >> 56);
 }
 
 // Two words at a time. The end of the text is found first, in one search of the row: a test
@@ -191,7 +196,7 @@ std::size_t pack_blocks(const char* text, std::size_t n_chars, char*& p, Put put
     std::size_t k = 0;
     char* out = p;
     for (; k + 16 <= n_chars; k += 16)
-        out = put(out, star_bits(load8(text + k)), star_bits(load8(text + k + 8)));
+        out = put(out, star_code(load8(text + k)), star_code(load8(text + k + 8)));
     p = out;
     return k;
 }
@@ -216,7 +221,7 @@ bool pack_whole_blocks(const char* text, std::size_t n_chars, std::size_t n_text
     for (std::size_t k = 0; k + 16 <= n_chars; k += 16) {
         const std::uint64_t left = load8(text + k), right = load8(text + k + 8);
         controls |= controls_of(left) | controls_of(right);
-        out = put(out, star_bits(left), star_bits(right));
+        out = put(out, star_code(left), star_code(right));
     }
     p = out;
     return (controls & highs) == 0 || !holds_row_end(text, n_chars, n_text);
