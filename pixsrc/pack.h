@@ -326,9 +326,7 @@ public:
             (words_p_ ? put_usual_row<true>(text, len - 1) : put_usual_row<false>(text, len - 1)))
             return;
 
-        const auto put = [this](char* out, unsigned char left, unsigned char right) {
-            return words_p_ ? put_pair_as<true, true>(out, left, right) : put_pair_as<false, true>(out, left, right);
-        };
+        const auto put = [this](char* out, unsigned char left, unsigned char right) { return put_pair<true>(out, left, right); };
         std::size_t n_chars = static_cast<std::size_t>(std::min<std::uint64_t>(len, chars_used()));
         std::uint64_t done = 0; // pairs written
         std::size_t k = 0;      // characters packed
@@ -470,9 +468,8 @@ private:
     template <bool Words>
     std::size_t put_lines_as(std::string_view text, std::size_t width, unsigned long long& rows)
     {
-        const std::size_t pair_chars = static_cast<std::size_t>(16 * (n_packed_ / 2));
+        const std::size_t pair_chars = usual_pair_chars(), row_room = usual_room();
         const bool odd = n_packed_ % 2 != 0;
-        const std::size_t row_room = static_cast<std::size_t>(n_packed_ / 2 * 10 + 8); // as put_usual_row asks
         const char* const lines = text.data();
         std::size_t at = 0;
         for (bool more = true; more;) {
@@ -499,14 +496,17 @@ private:
     template <bool Words>
     bool put_usual_row(const char* text, std::size_t n_text)
     {
-        char* const p = room(n_packed_ / 2 * 10 + 8);
-        char* const end = pack_usual_row<Words>(p, text, n_text, static_cast<std::size_t>(16 * (n_packed_ / 2)),
-                                                n_packed_ % 2 != 0);
+        char* const end = pack_usual_row<Words>(room(usual_room()), text, n_text, usual_pair_chars(), n_packed_ % 2 != 0);
         if (!end)
             return false;
         used_ = static_cast<std::size_t>(end - buf_.get());
         return true;
     }
+
+    // The room the text of a usual row asks for, and the characters its pairs take (its values
+    // are those at most: put_lines and put_row take only such rows).
+    std::size_t usual_room() const { return static_cast<std::size_t>(n_packed_ / 2 * 10 + 8); }
+    std::size_t usual_pair_chars() const { return static_cast<std::size_t>(16 * (n_packed_ / 2)); }
 
     // The text of such a row at p, its values pair_chars characters in pairs and (odd) a byte
     // more: the end of the text, or null for a row not of that case.
@@ -534,13 +534,15 @@ private:
     }
 
     // Two packed bytes, the left one first, at p: two values in the byte form, or the one word
-    // swap makes of them, "0x%04x,", in the word form. Returns the end of the text.
+    // swap makes of them, "0x%04x,", in the word form; given by their codes (code_hex) where
+    // Codes. Returns the end of the text.
+    template <bool Codes = false>
     char* put_pair(char* p, unsigned char left, unsigned char right) const
     {
-        return words_p_ ? put_pair_as<true>(p, left, right) : put_pair_as<false>(p, left, right);
+        return words_p_ ? put_pair_as<true, Codes>(p, left, right) : put_pair_as<false, Codes>(p, left, right);
     }
 
-    // The same for two bytes given by their codes (code_hex) where Codes.
+    // The same in the form Words.
     template <bool Words, bool Codes = false>
     static char* put_pair_as(char* p, unsigned char left, unsigned char right)
     {
