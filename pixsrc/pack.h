@@ -44,18 +44,18 @@ constexpr unsigned reversed_bits(unsigned b)
 // pair_text[c] is "%02x," for it, padded to 4: the low half and comma of a word. The code of a
 // byte is the byte itself, or what a packing gathers more cheaply: on SSE2 the byte with its
 // bits the other way round (the mask of its eight characters, bit k for character k), in the
-// portable packing its complement (a bit for each character that is not '*').
+// portable packing the complement of that mask (a bit for each character that is not '*').
 struct hex_tables {
     char byte_text[256][8];
     char pair_text[256][4];
 };
-enum class code { byte, mask, complement };
+enum class code { byte, mask, not_mask };
 constexpr hex_tables make_hex_tables(code kind)
 {
     constexpr char digits[] = "0123456789abcdef";
     hex_tables t{};
     for (unsigned c = 0; c < 256; ++c) {
-        const unsigned b = kind == code::mask ? reversed_bits(c) : kind == code::complement ? ~c & 0xff : c;
+        const unsigned b = kind == code::mask ? reversed_bits(c) : kind == code::not_mask ? reversed_bits(~c & 0xff) : c;
         const char hi = digits[b >> 4], lo = digits[b & 15];
         const char byte_text[8] = {'0', 'x', hi, lo, ',', 0, 0, 0};
         const char pair_text[4] = {hi, lo, ',', 0};
@@ -164,25 +164,39 @@ inline std::uint64_t load8(const char* s)
     return w;
 }
 
-// The packing below hands put the complements of the bytes, which take one step less.
-inline constexpr hex_tables code_hex = make_hex_tables(code::complement);
+// The packing below hands put the complements of the masks, which take fewer steps.
+inline constexpr hex_tables code_hex = make_hex_tables(code::not_mask);
 
 inline constexpr std::uint64_t ones = 0x0101010101010101u;  // 0x01 in every byte
 inline constexpr std::uint64_t highs = 0x8080808080808080u; // the high bit of every byte
 inline constexpr std::uint64_t lows = 0x7f7f7f7f7f7f7f7fu;  // the other seven bits
+inline constexpr std::uint64_t stars = ones * '*';
 
-// The code of the byte of the eight characters of w, its complement: bit 7 - k set where
-// character k is not '*'. Bytes equal to '*' become 0 under the xor; adding 0x7f to the low
-// seven bits of a byte sets its high bit unless all seven are 0, never carrying into the next
-// byte, and the or sets it where the byte's own high bit is set, so the high bits of y mark
-// exactly the bytes that are not '*'. The multiplication then moves the bit of byte k (at 8k
-// once shifted down) to bit 63 - k: each bit of the multiplier adds one shifted copy, the copies
-// never meet in one position, so nothing carries, and the top byte is the code.
+// The high bits of y, at 8k + 7 for byte k, gathered into a byte, bit k from byte k: each bit
+// of the multiplier (at 7j) adds a copy of y shifted by 7j, so the bit of byte k lands at
+// 8k + 7 + 7j; at j = 7 - k that is 56 + k, in the top byte, and no two of the 64 copies of
+// bits ever land in one position (8k + 7j names k and j), so nothing carries.
+inline unsigned char gather_highs(std::uint64_t y)
+{
+    return static_cast<unsigned char>((y * 0x0002040810204081u) >> 56);
+}
+
+// The code of the byte of the eight characters of w, bit k set where character k is not '*'.
+// Bytes equal to '*' become 0 under the xor; adding 0x7f to the low seven bits of a byte sets
+// its high bit unless all seven are 0, never carrying into the next byte, and the or sets it
+// where the byte's own high bit is set, so the high bits mark exactly the bytes that are not
+// '*'.
 inline unsigned char star_code(std::uint64_t w)
 {
-    const std::uint64_t x = w ^ (ones * '*');
-    const std::uint64_t y = (((x & lows) + lows) | x) & highs;
-    return static_cast<unsigned char>(((y >> 7) * 0x8040201008040201u) >> 56);
+    const std::uint64_t x = w ^ stars;
+    return gather_highs((((x & lows) + lows) | x) & highs);
+}
+
+// The same for a word none of whose bytes has its high bit set, as '*' has not: then no byte of
+// the xor has it either, and adding 0x7f to a byte sets it unless the byte is 0, without a carry.
+inline unsigned char star_code_7bit(std::uint64_t w)
+{
+    return gather_highs(((w ^ stars) + lows) & highs);
 }
 
 // Two words at a time. The end of the text is found first, in one search of the row: a test
@@ -201,30 +215,54 @@ std::size_t pack_blocks(const char* text, std::size_t n_chars, char*& p, Put put
     return k;
 }
 
-// With highs, not zero when a byte of w is below a space: subtracting 0x20 from each byte sets
-// its high bit where the byte was below it, or held its own high bit (left out by ~w), and a
-// borrow into the next byte comes only from a byte that was below it. The mask is left to the
+// With highs, not zero when a byte of w is below a space or has its high bit set: subtracting
+// 0x20 from each byte sets the high bit of one below a space, and a borrow into the next byte
+// comes only from such a byte; the or adds the bytes' own high bits. The mask is left to the
 // caller, once for a whole row.
-inline std::uint64_t controls_of(std::uint64_t w)
+inline std::uint64_t unusual_of(std::uint64_t w)
 {
-    return (w - ones * ' ') & ~w;
+    return (w - ones * ' ') | w;
 }
 
-// The blocks of a row whose values all lie in whole blocks, with a look for control characters
-// in the same pass: false when there is one of those that end the usual case (holds_row_end),
-// and what went to put is then of no use.
+// The first n bytes of a word (all of them from 8 on).
+inline std::uint64_t first_bytes(std::size_t n)
+{
+    return n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << 8 * n) - 1;
+}
+
+// The blocks of a row whose values all lie in whole blocks, packed as seven-bit text with a look
+// for other bytes in the same pass, the line's own line feed just past its first n_text
+// characters left out. A row that holds a control character or a byte with its high bit set is
+// packed again the exact way, unless it holds one of the bytes that end the usual case
+// (holds_row_end): false then, and what went to put is of no use.
 template <class Put>
 bool pack_whole_blocks(const char* text, std::size_t n_chars, std::size_t n_text, char*& p, Put put)
 {
+    if (n_chars == 0)
+        return true;
     char* out = p;
-    std::uint64_t controls = 0;
-    for (std::size_t k = 0; k + 16 <= n_chars; k += 16) {
+    std::uint64_t unusual = 0;
+    std::size_t k = 0;
+    for (; k + 16 < n_chars; k += 16) {
         const std::uint64_t left = load8(text + k), right = load8(text + k + 8);
-        controls |= controls_of(left) | controls_of(right);
-        out = put(out, star_code(left), star_code(right));
+        unusual |= unusual_of(left) | unusual_of(right);
+        out = put(out, star_code_7bit(left), star_code_7bit(right));
     }
+    // The last block, where the line's own line feed may lie.
+    const std::uint64_t left = load8(text + k), right = load8(text + k + 8);
+    const std::size_t n = std::min<std::size_t>(n_text - k, 16);
+    unusual |= (unusual_of(left) & first_bytes(n)) | (unusual_of(right) & first_bytes(n > 8 ? n - 8 : 0));
+    if ((unusual & highs) == 0) {
+        p = put(out, star_code_7bit(left), star_code_7bit(right));
+        return true;
+    }
+    if (holds_row_end(text, n_chars, n_text))
+        return false;
+    out = p;
+    for (k = 0; k < n_chars; k += 16)
+        out = put(out, star_code(load8(text + k)), star_code(load8(text + k + 8)));
     p = out;
-    return (controls & highs) == 0 || !holds_row_end(text, n_chars, n_text);
+    return true;
 }
 
 #endif

@@ -407,7 +407,7 @@ TEST_F(Pixsrc, RowsOfTheWidthAmongOthers)
     // Most rows of a drawing are as long as its width, and pixsrc takes runs of them straight
     // from its input buffer. Among them here: rows of other lengths, pairs of rows as long as
     // one (so that a line feed stands where the row's own would), NULs, carriage returns, tabs,
-    // a long row, and at the end a row of the width that begins with NUL, or a Ctrl-Z inside
+    // bytes above 0x7f, a long row, and at the end a row of the width that begins with NUL, or a Ctrl-Z inside
     // one; enough rows that runs reach the end of the buffer, at widths where the line feed
     // falls inside the last block packed and where it falls after it.
     std::mt19937 rng(11);
@@ -445,9 +445,11 @@ TEST_F(Pixsrc, RowsOfTheWidthAmongOthers)
                 drawing += row.substr(0, at) + "\r" + row.substr(at) + "\n";
                 break;
             }
-            case 7: { // a tab: a clear pixel
+            case 7: { // a tab or a byte above 0x7f before a '*': clear pixels
                 std::string row = usual();
-                row[at] = '\t';
+                row[at] = n_chars % 16 == 7 ? '\t' : static_cast<char>(0x80 + n_chars / 16 % 128);
+                if (at + 1 < w)
+                    row[at + 1] = '*';
                 add(row);
                 break;
             }
