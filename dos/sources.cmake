@@ -15,7 +15,7 @@ function(dosgen_dos_sources host services keys console)
   set(services_all
     program.h textfile.h textfile.cpp output.h output.cpp filename.h filename.cpp
     findfile.h findfile.cpp decimal.h decimal.cpp keycode.h keycode.cpp usage.h usage.cpp
-    host/openfile.h host/directory.h host/replace.h host/ending.h host/temporaries.h
+    host/openfile.h host/mapping.h host/${host}/mapping.cpp host/directory.h host/replace.h host/ending.h host/temporaries.h
     host/${host}/program.cpp host/${host}/openfile.cpp host/${host}/directory.cpp
     host/replace.cpp host/place.h host/${host}/place.cpp host/cleanups.h host/cleanups.cpp
     host/${host}/ending.cpp)

@@ -151,6 +151,124 @@ TEST(TextFile, LinesTakenStraightFromTheBufferMeetThePieces)
     EXPECT_TRUE(got == want) << "the texts differ from byte " << std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin();
 }
 
+// What text mode reads of bytes: every carriage return dropped, nothing from a Ctrl-Z on.
+std::string text_mode(std::string_view bytes)
+{
+    std::string text;
+    for (char ch : bytes.substr(0, bytes.find('\x1a')))
+        if (ch != '\r')
+            text += ch;
+    return text;
+}
+
+// Lines of stars and dots, short and (one in twelve) long, up to n bytes.
+std::string drawing_lines(std::mt19937& rng, std::size_t n)
+{
+    std::string bytes;
+    while (bytes.size() < n) {
+        std::string line(rng() % 12 == 0 ? 100'000 + rng() % 400'000 : rng() % 200, '.');
+        for (char& ch : line)
+            ch = rng() % 3 ? '.' : '*';
+        bytes += line + "\n";
+    }
+    return bytes;
+}
+
+TEST(TextFile, BigFilesSeenInPlaceReadAsAnyOther)
+{
+    // An ordinary file of a few megabytes is seen in place, a window at a time where the host
+    // can, until a piece that text mode changes: lines run across the windows, the stream may
+    // stand anywhere in the file when reading starts, and carriage returns or a Ctrl-Z may come
+    // early, late, or not at all. Read by pieces and straight from the buffer, it is the same
+    // text as through any stream.
+    std::mt19937 rng(7);
+    const std::string plain = drawing_lines(rng, 7'000'000);
+    const std::string crlf = [&] {
+        std::string b;
+        for (char ch : drawing_lines(rng, 1'000'000))
+            b += ch == '\n' ? "\r\n" : std::string(1, ch);
+        return b;
+    }();
+    struct {
+        const char* what;
+        std::string bytes;
+        long start; // where the stream stands when reading starts
+    } cases[] = {
+        {"no carriage return", plain, 0},
+        {"from inside the first window", plain, 1'234'567},
+        {"from a window's start", plain, 2 * 1024 * 1024},
+        {"CR LF from the start", crlf + plain, 0},
+        {"CR LF after two windows", plain.substr(0, 4'500'000) + crlf, 0},
+        {"a Ctrl-Z after three windows", plain + "\x1a" + plain.substr(0, 3'000'000), 0},
+        {"from inside the first window, a CR LF line later", plain.substr(0, 3'000'000) + "**\r\n" + plain, 3},
+    };
+    temp_dir d;
+    for (const auto& c : cases) {
+        write_file(d / "in", c.bytes);
+        const std::string want = text_mode(std::string_view(c.bytes).substr(static_cast<std::size_t>(c.start)));
+        for (bool straight : {false, true}) {
+            std::FILE* in = std::fopen((d / "in").string().c_str(), "rb");
+            ASSERT_TRUE(in);
+            ASSERT_EQ(std::fseek(in, c.start, SEEK_SET), 0);
+            std::string got;
+            {
+                dos::text_file f(in);
+                std::string_view piece;
+                for (;;) {
+                    if (straight) { // whole lines up to one that holds a carriage return or Ctrl-Z
+                        const std::string_view ahead = f.ahead();
+                        std::size_t n = 0;
+                        for (std::size_t nl; (nl = ahead.find('\n', n)) != std::string_view::npos; n = nl + 1)
+                            if (ahead.substr(n, nl - n).find_first_of("\r\x1a") != std::string_view::npos)
+                                break;
+                        got += ahead.substr(0, n);
+                        f.take(n);
+                    }
+                    if (!f.next_piece(piece))
+                        break;
+                    got += piece;
+                }
+                EXPECT_FALSE(f.error()) << c.what;
+            }
+            std::fclose(in);
+            EXPECT_TRUE(got == want) << c.what << (straight ? ", straight" : ", by pieces") << ": " << got.size()
+                                     << " bytes for " << want.size() << ", differing from byte "
+                                     << std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first - got.begin();
+        }
+    }
+}
+
+#ifndef _WIN32 // a file open for reading cannot be cut short there
+TEST(TextFile, AFileCutShortWhileSeenInPlaceIsAReadError)
+{
+    // The file loses its end while it is being read: in the window being read, in the next
+    // one, or exactly where the reading stands. The reader neither stops the program nor takes
+    // what it lost for the end of the text: what it gave before is the file's, and error() says
+    // the rest is missing.
+    std::mt19937 rng(9);
+    const std::string bytes = drawing_lines(rng, 6'000'000);
+    for (std::size_t cut_at : {1'500'000, 3'000'000, 0}) { // 0: where the reading stands
+        temp_dir d;
+        write_file(d / "in", bytes);
+        auto f = dos::text_file::open((d / "in").string().c_str());
+        ASSERT_TRUE(f);
+        std::string got;
+        std::string_view piece;
+        while (got.size() < 1'000'000 && f->next_piece(piece))
+            got += piece;
+        const std::size_t read = got.size();
+        const std::size_t cut = cut_at ? cut_at : read;
+        fs::resize_file(d / "in", cut);
+        while (f->next_piece(piece))
+            got += piece;
+        EXPECT_TRUE(f->error()) << "cut at " << cut;
+        const std::size_t kept = std::min(got.find('\0'), std::min(cut, got.size()));
+        EXPECT_GE(kept, read);
+        EXPECT_TRUE(got.compare(0, kept, bytes, 0, kept) == 0) << "cut at " << cut;
+    }
+}
+#endif
+
 TEST(TextFile, OpenFailsForMissingFile)
 {
     temp_dir d;
