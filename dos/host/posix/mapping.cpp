@@ -3,10 +3,12 @@
 #include "mapping.h"
 
 #include <atomic>
+#include <cstdint>
 #include <csignal>
 #include <limits>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -14,25 +16,46 @@ namespace dos {
 
 namespace {
 
-// The window being read, for the handler.
+// The window being read, for the handler: where it is, its size, its file and where it begins
+// in the file.
 std::atomic<char*> window_start{nullptr};
 std::atomic<std::size_t> window_size{0};
+std::atomic<int> window_file{-1};
+std::atomic<std::uint64_t> window_at{0};
 volatile std::sig_atomic_t lost = 0;
 std::size_t page_size = 0;
 struct sigaction before; // what SIGBUS did before the handler was put in place
 
+// The first byte of the window that its file no longer holds, from the page that it lies in;
+// null when the file still holds the whole window.
+char* lost_from(char* start, std::size_t n)
+{
+    struct stat st;
+    if (::fstat(window_file.load(), &st) != 0 || st.st_size < 0)
+        return nullptr;
+    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size), at = window_at.load();
+    if (size >= at + n)
+        return nullptr;
+    return start + (size <= at ? 0 : static_cast<std::size_t>(size - at) & ~(page_size - 1));
+}
+
+// A read of the window that the file cannot give: the page it failed on, or (where the host
+// tells an address outside the window, as some emulators do) the first page the file no longer
+// holds, and the rest of the window become zeros.
 extern "C" void on_bus_error(int sig, siginfo_t* info, void*)
 {
     char* const start = window_start.load();
     const std::size_t n = window_size.load();
     char* const at = static_cast<char*>(info->si_addr);
-    if (start && at >= start && at < start + n) {
-        char* const from = start + (static_cast<std::size_t>(at - start) & ~(page_size - 1));
-        if (::mmap(from, static_cast<std::size_t>(start + n - from), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
-                   -1, 0) != MAP_FAILED) {
-            lost = 1;
-            return; // the read is made again, of zeros
-        }
+    char* from = nullptr;
+    if (start && at >= start && at < start + n)
+        from = start + (static_cast<std::size_t>(at - start) & ~(page_size - 1));
+    else if (start && !lost) // once only: what faults after that is not the window's
+        from = lost_from(start, n);
+    if (from && ::mmap(from, static_cast<std::size_t>(start + n - from), PROT_READ,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+        lost = 1;
+        return; // the read is made again, of zeros
     }
     // Not a window's: as before (the read faults again, and the program ends as it would have).
     ::sigaction(sig, &before, nullptr);
@@ -67,6 +90,8 @@ const char* map_window(std::FILE* f, std::uint64_t at, std::size_t n)
         return nullptr;
     lost = 0;
     window_size.store(n);
+    window_file.store(::fileno(f));
+    window_at.store(at);
     window_start.store(static_cast<char*>(p));
     return static_cast<const char*>(p);
 }
