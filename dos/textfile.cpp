@@ -15,8 +15,9 @@ namespace {
 // The bytes of one buffer fill. The buffer begins on a page: the host's copy into a buffer that
 // begins a few bytes past a page boundary runs several times slower on some processors.
 constexpr std::size_t chunk = 1024 * 1024;
-// The bytes of one window of a file seen in place: as many as the host's largest pages of a
-// file's cache hold, which map whole with one step on hosts that keep such pages.
+// The bytes of one window of a file seen in place: a large page of the processor (2 MiB on
+// x86-64), which a host that keeps a file's cache in such pages can map in one step; windows
+// of half that size were no faster than reading.
 constexpr std::size_t window = 2 * 1024 * 1024;
 constexpr std::align_val_t page_alignment{4096};
 constexpr char ctrl_z = 0x1a;
