@@ -39,7 +39,7 @@ text_file::text_file(std::FILE* f)
     // file's windows do, from where the stream stands.
     const std::uint64_t size = file_size(f);
     const long at = size >= window ? std::ftell(f) : -1;
-    if (at >= 0 && size - static_cast<std::uint64_t>(at) >= window) {
+    if (at >= 0 && static_cast<std::uint64_t>(at) <= size && size - static_cast<std::uint64_t>(at) >= window) {
         mapping_ = true;
         map_at_ = static_cast<std::uint64_t>(at) / window * window;
         skip_ = static_cast<std::size_t>(static_cast<std::uint64_t>(at) - map_at_);

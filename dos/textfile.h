@@ -4,8 +4,8 @@
 // A pipe, a terminal or a small file is read through one buffer of bounded size, so that memory
 // stays bounded whatever the lines hold; the buffer begins on a page, which keeps the host's
 // copy into it at its full speed. An ordinary file of some size is seen in place instead, a
-// window of the same bounded size at a time, where the host can (no copy at all), up to the
-// first piece that text mode changes, from where it is read.
+// window of bounded size at a time, where the host can (no copy at all), up to the first piece
+// that text mode changes, from where it is read.
 #pragma once
 
 #include <cstddef>
