@@ -102,55 +102,6 @@ TEST(TextFile, LongLinesAreWholeAcrossRefills)
     EXPECT_EQ(got[5], "z");
 }
 
-TEST(TextFile, LinesTakenStraightFromTheBufferMeetThePieces)
-{
-    // A reader may take whole lines straight from the buffer (ahead(), take()) up to one that
-    // holds a carriage return or Ctrl-Z, and read a piece there: together they give text mode's
-    // text, across refills, with lines of carriage returns alone, CR LF pairs, a Ctrl-Z far
-    // behind the pieces read and lines long enough to run past the buffer.
-    std::mt19937 rng(5);
-    std::string bytes, want;
-    while (bytes.size() < 3'500'000) {
-        std::string line(rng() % 7 == 0 ? 1 + rng() % 300'000 : rng() % 120, '.');
-        for (char& ch : line)
-            ch = rng() % 2 ? '*' : '.';
-        for (int k = rng() % 10 == 0 ? 3 : 0; k > 0 && !line.empty(); --k)
-            line[rng() % line.size()] = '\r';
-        if (rng() % 50 == 0)
-            line = std::string(1 + rng() % 5, '\r');
-        bytes += line + (rng() % 9 == 0 ? "\r\n" : "\n");
-    }
-    bytes += "tail\x1a" + std::string(2'000'000, '*') + "\n";
-    for (char ch : bytes.substr(0, bytes.find('\x1a')))
-        if (ch != '\r')
-            want += ch;
-
-    temp_dir d;
-    write_file(d / "in", bytes);
-    auto f = dos::text_file::open((d / "in").string().c_str());
-    ASSERT_TRUE(f);
-    std::string got;
-    std::string_view piece;
-    std::size_t taken = 0;
-    for (;;) {
-        const std::string_view ahead = f->ahead();
-        std::size_t n = 0;
-        for (std::size_t nl; (nl = ahead.find('\n', n)) != std::string_view::npos; n = nl + 1)
-            if (ahead.substr(n, nl - n).find_first_of("\r\x1a") != std::string_view::npos)
-                break;
-        got += ahead.substr(0, n);
-        taken += n;
-        f->take(n);
-        if (!f->next_piece(piece))
-            break;
-        EXPECT_EQ(piece.find('\n'), piece.back() == '\n' ? piece.size() - 1 : std::string_view::npos);
-        got += piece;
-    }
-    EXPECT_FALSE(f->error());
-    EXPECT_GT(taken, want.size() / 2); // most lines were taken straight
-    EXPECT_TRUE(got == want) << "the texts differ from byte " << std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin();
-}
-
 // What text mode reads of bytes: every carriage return dropped, nothing from a Ctrl-Z on.
 std::string text_mode(std::string_view bytes)
 {
@@ -172,6 +123,71 @@ std::string drawing_lines(std::mt19937& rng, std::size_t n)
         bytes += line + "\n";
     }
     return bytes;
+}
+
+// The text a reader gets by pieces alone, or (straight) taking whole lines straight from the
+// buffer (ahead(), take()) up to one that holds a carriage return or Ctrl-Z and reading a piece
+// there; taken counts what it took straight. Each piece holds a line feed at most at its end.
+std::string read_text(dos::text_file& f, bool straight, std::size_t* taken = nullptr)
+{
+    std::string got;
+    std::string_view piece;
+    for (;;) {
+        if (straight) {
+            const std::string_view ahead = f.ahead();
+            std::size_t n = 0;
+            for (std::size_t nl; (nl = ahead.find('\n', n)) != std::string_view::npos; n = nl + 1)
+                if (ahead.substr(n, nl - n).find_first_of("\r\x1a") != std::string_view::npos)
+                    break;
+            got += ahead.substr(0, n);
+            if (taken)
+                *taken += n;
+            f.take(n);
+        }
+        if (!f.next_piece(piece))
+            break;
+        EXPECT_EQ(piece.find('\n'), piece.back() == '\n' ? piece.size() - 1 : std::string_view::npos);
+        got += piece;
+    }
+    return got;
+}
+
+// Where two texts first differ.
+std::size_t first_difference(const std::string& a, const std::string& b)
+{
+    return static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+}
+
+TEST(TextFile, LinesTakenStraightFromTheBufferMeetThePieces)
+{
+    // A reader may take whole lines straight from the buffer (ahead(), take()) up to one that
+    // holds a carriage return or Ctrl-Z, and read a piece there: together they give text mode's
+    // text, across refills, with lines of carriage returns alone, CR LF pairs, a Ctrl-Z far
+    // behind the pieces read and lines long enough to run past the buffer.
+    std::mt19937 rng(5);
+    std::string bytes;
+    while (bytes.size() < 3'500'000) {
+        std::string line(rng() % 7 == 0 ? 1 + rng() % 300'000 : rng() % 120, '.');
+        for (char& ch : line)
+            ch = rng() % 2 ? '*' : '.';
+        for (int k = rng() % 10 == 0 ? 3 : 0; k > 0 && !line.empty(); --k)
+            line[rng() % line.size()] = '\r';
+        if (rng() % 50 == 0)
+            line = std::string(1 + rng() % 5, '\r');
+        bytes += line + (rng() % 9 == 0 ? "\r\n" : "\n");
+    }
+    bytes += "tail\x1a" + std::string(2'000'000, '*') + "\n";
+    const std::string want = text_mode(bytes);
+
+    temp_dir d;
+    write_file(d / "in", bytes);
+    auto f = dos::text_file::open((d / "in").string().c_str());
+    ASSERT_TRUE(f);
+    std::size_t taken = 0;
+    const std::string got = read_text(*f, true, &taken);
+    EXPECT_FALSE(f->error());
+    EXPECT_GT(taken, want.size() / 2); // most lines were taken straight
+    EXPECT_TRUE(got == want) << "the texts differ from byte " << first_difference(got, want);
 }
 
 TEST(TextFile, BigFilesSeenInPlaceReadAsAnyOther)
@@ -213,27 +229,12 @@ TEST(TextFile, BigFilesSeenInPlaceReadAsAnyOther)
             std::string got;
             {
                 dos::text_file f(in);
-                std::string_view piece;
-                for (;;) {
-                    if (straight) { // whole lines up to one that holds a carriage return or Ctrl-Z
-                        const std::string_view ahead = f.ahead();
-                        std::size_t n = 0;
-                        for (std::size_t nl; (nl = ahead.find('\n', n)) != std::string_view::npos; n = nl + 1)
-                            if (ahead.substr(n, nl - n).find_first_of("\r\x1a") != std::string_view::npos)
-                                break;
-                        got += ahead.substr(0, n);
-                        f.take(n);
-                    }
-                    if (!f.next_piece(piece))
-                        break;
-                    got += piece;
-                }
+                got = read_text(f, straight);
                 EXPECT_FALSE(f.error()) << c.what;
             }
             std::fclose(in);
             EXPECT_TRUE(got == want) << c.what << (straight ? ", straight" : ", by pieces") << ": " << got.size()
-                                     << " bytes for " << want.size() << ", differing from byte "
-                                     << std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first - got.begin();
+                                     << " bytes for " << want.size() << ", differing from byte " << first_difference(got, want);
         }
     }
 }
