@@ -40,7 +40,6 @@ text_file::text_file(std::FILE* f)
     const std::uint64_t size = file_size(f);
     const long at = size >= window ? std::ftell(f) : -1;
     if (at >= 0 && static_cast<std::uint64_t>(at) <= size && size - static_cast<std::uint64_t>(at) >= window) {
-        mapping_ = true;
         map_at_ = static_cast<std::uint64_t>(at) / window * window;
         skip_ = static_cast<std::size_t>(static_cast<std::uint64_t>(at) - map_at_);
         map_end_ = size;
@@ -83,7 +82,7 @@ std::uint64_t text_file::size() const
 bool text_file::fill()
 {
     pos_ = clean_ = 0;
-    if (mapping_ && map_next())
+    if ((window_ || map_at_ < map_end_) && map_next())
         return true;
     data_ = buf_.get();
     len_ = end_ ? 0 : std::fread(buf_.get(), 1, chunk, f_);
@@ -104,7 +103,7 @@ bool text_file::map_next()
         unmap_window(data_, window_);
         window_ = 0;
         if (lost) {
-            mapping_ = false;
+            map_end_ = map_at_;
             error_ = end_ = true;
             return false;
         }
@@ -123,7 +122,7 @@ bool text_file::map_next()
             return true;
         }
     }
-    mapping_ = false;
+    map_end_ = map_at_; // no more windows
     if (mapped_ && !read_on_from(f_, map_at_)) // the stream stands where it stood until a window is seen
         error_ = end_ = true;
     return false;

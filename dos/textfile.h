@@ -92,11 +92,12 @@ private:
     // The bytes from pos_ to len_ are as read; up to clean_ they are known to hold no carriage
     // return and no Ctrl-Z, so they are already text mode's text.
     std::size_t pos_ = 0, len_ = 0, clean_ = 0;
-    // Seeing the file in place (mapping_): the windows to come cover the file's bytes from
-    // map_at_ to map_end_, where reading goes on; data_ is a window of window_ bytes (0 while it
-    // is the buffer) that begins at window_at_ in the file; skip_ is the bytes before the start
-    // of the text in the first, mapped_ true once one has been seen.
-    bool mapping_ = false, mapped_ = false;
+    // Seeing the file in place (while data_ is a window or more are to come): the windows to
+    // come cover the file's bytes from map_at_ to map_end_, where reading goes on; data_ is a
+    // window of window_ bytes (0 while it is the buffer) that begins at window_at_ in the file;
+    // skip_ is the bytes before the start of the text in the first, mapped_ true once one has
+    // been seen.
+    bool mapped_ = false;
     std::uint64_t map_at_ = 0, map_end_ = 0, window_at_ = 0;
     std::size_t window_ = 0, skip_ = 0;
 };

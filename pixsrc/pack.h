@@ -258,10 +258,7 @@ bool pack_whole_blocks(const char* text, std::size_t n_chars, std::size_t n_text
     }
     if (holds_row_end(text, n_chars, n_text))
         return false;
-    out = p;
-    for (k = 0; k < n_chars; k += 16)
-        out = put(out, star_code(load8(text + k)), star_code(load8(text + k + 8)));
-    p = out;
+    pack_blocks(text, n_chars, p, put); // from p again; no NUL stops it
     return true;
 }
 
@@ -398,9 +395,9 @@ public:
     // Packs and writes the rows at the start of text (what the reader holds ahead) that are
     // lines of width characters and a line feed, of put_row's usual kind, each the same as
     // put_row writes it, without a search for each line's end: the packing tests the line's
-    // characters for a line feed and other control characters as it goes. Stops at the first row of any other kind, or one
-    // that does not lie whole in text, for the reader to take piece by piece. Returns the bytes
-    // of the rows written; rows counts them.
+    // characters for a line feed and other control characters as it goes. Stops at the first
+    // row of any other kind, or one that does not lie whole in text, for the reader to take
+    // piece by piece. Returns the bytes of the rows written; rows counts them.
     std::size_t put_lines(std::string_view text, std::uint64_t width, unsigned long long& rows)
     {
         if (n_packed_ / 2 > block || chars_used() > width + 1 || width >= text.size())
