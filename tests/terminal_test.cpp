@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -181,10 +182,21 @@ public:
         return running_.run(xdotool(args), tools_);
     }
 
-    // Waits for the terminal to end; true when it did, and the relay wrote keyprobe's status.
+    // Waits for keyprobe's run to end: true once the relay has written its status, the last
+    // thing it does before it ends (within 20 seconds). The terminal's own end is not waited
+    // for: mlterm, on a busy machine, now and then stays open with its program gone (no child
+    // left, waiting in poll) for as long as it is let; the session stops it with the rest.
     bool ended()
     {
-        return running_.wait(terminal_, 20s) >= 0 && std::filesystem::exists(relay_ / "status");
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        for (;;) {
+            const bool gone = running_.wait(terminal_, 0ms) >= 0; // read the file after this
+            if (relay_file("status").find('\n') != std::string::npos)
+                return true;
+            if (gone || std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(10ms);
+        }
     }
 
     std::string relay_file(const std::string& name) const
@@ -254,7 +266,7 @@ TEST_P(KeyProbeInTerminal, KeysTypedOnARealTerminal)
             << "; the terminal and the tools said: " << term.tools();
         ASSERT_TRUE(term.type(k.keys)) << "xdotool could not type " << k.name;
     }
-    ASSERT_TRUE(term.ended()) << "the terminal did not end after the last key";
+    ASSERT_TRUE(term.ended()) << "keyprobe did not end after the last key";
     EXPECT_EQ(term.relay_file("status"), "0\n");
 
     const auto lines = kit::lines(kit::read_file(dir / "key.h"));
@@ -310,7 +322,7 @@ TEST(KeyProbeOverASlowLink, NoAnswerReachesTheShell)
             << term.tools();
             ASSERT_TRUE(term.type(k.keys)) << "xdotool could not type " << k.name;
         }
-        ASSERT_TRUE(term.ended()) << "xterm did not end";
+        ASSERT_TRUE(term.ended()) << "keyprobe did not end in xterm";
         EXPECT_EQ(term.relay_file("status"), c.status);
         EXPECT_EQ(kit::printable(term.relay_file("after")), "")
             << "the shell would read what reached the terminal after keyprobe";
