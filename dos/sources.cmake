@@ -14,7 +14,8 @@ set(DOSGEN_DOS_DIR "${CMAKE_CURRENT_LIST_DIR}")
 function(dosgen_dos_sources host services keys console)
   set(services_all
     program.h textfile.h textfile.cpp output.h output.cpp filename.h filename.cpp
-    findfile.h findfile.cpp decimal.h decimal.cpp keycode.h keycode.cpp usage.h usage.cpp
+    findfile.h findfile.cpp decimal.h decimal.cpp picture.h drawing.h drawing.cpp
+    keycode.h keycode.cpp usage.h usage.cpp
     host/openfile.h host/mapping.h host/${host}/mapping.cpp host/directory.h host/replace.h host/ending.h host/temporaries.h
     host/${host}/program.cpp host/${host}/openfile.cpp host/${host}/directory.cpp
     host/replace.cpp host/place.h host/${host}/place.cpp host/cleanups.h host/cleanups.cpp

@@ -1,9 +1,10 @@
-// pixsrc's conversion: the header line read for the width and the hot spot, the rows packed
-// into bytes and written as the text of a C array, and the whole bitmap written from a drawing.
-// pixsrc.cpp and the fuzz targets include it.
+// pixsrc's conversion: the rows of a drawing packed into bytes and written as the text of a C
+// array, and the whole bitmap written from a drawing whose header line has been read (the rules
+// of a drawing and its header line are dos/drawing.h's). pixsrc.cpp and the fuzz targets
+// include it.
 #pragma once
 
-#include "decimal.h"
+#include "drawing.h"
 #include "textfile.h"
 
 #include <algorithm>
@@ -270,55 +271,6 @@ bool pack_whole_blocks(const char* text, std::size_t n_chars, std::size_t n_text
 inline std::uint16_t swap(const unsigned char* p)
 {
     return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
-}
-
-// The header line, read without being stored: the length of its text (up to its first NUL,
-// as a C string ends there) and the hot spot that "%d %d" reads at its start.
-struct header {
-    std::uint64_t width = 0; // the length of the text less its line feed
-    bool hot_p = false;      // both numbers read
-    std::int16_t hot_x = 0, hot_y = 0;
-};
-
-// Reads the header line; false when the input holds no line at all.
-inline bool read_header(dos::text_file& f, header& h)
-{
-    dos::decimal_scan x, y;
-    int scanning = 0; // 0: x, 1: y, 2: done
-    std::uint64_t length = 0;
-    bool got = false, nul_p = false, line_feed_p = false;
-    std::string_view piece;
-    while (f.next_piece(piece)) {
-        got = true;
-        line_feed_p = piece.back() == '\n';
-        if (!nul_p) {
-            std::string_view text = piece;
-            if (const void* nul = std::memchr(piece.data(), '\0', piece.size())) {
-                text = piece.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - piece.data()));
-                nul_p = true;
-            }
-            length += text.size();
-            for (std::size_t i = 0; scanning < 2 && i < text.size();) {
-                if ((scanning == 0 ? x : y).take(text[i])) {
-                    ++i;
-                    continue;
-                }
-                // The number ended before this character: the second one starts at it, or
-                // there is no hot spot to read.
-                scanning = scanning == 0 && x.read() ? 1 : 2;
-            }
-        }
-        if (line_feed_p)
-            break;
-    }
-    if (!got)
-        return false;
-    // The text ends with the line feed unless a NUL came first.
-    h.width = length - (line_feed_p && !nul_p);
-    h.hot_p = x.read() && y.read();
-    h.hot_x = x.value();
-    h.hot_y = y.value();
-    return true;
 }
 
 // Packs each row and collects its text in a buffer of fixed size, handed to the output stream
@@ -622,7 +574,7 @@ inline std::uint64_t values_per_row(std::uint64_t width, bool words_p)
 
 // About the length of the text of a drawing of n_bytes in all, of the header h, with as many
 // rows as its width gives them after the header: room to make ahead for it.
-inline std::uint64_t text_estimate(const header& h, bool words_p, std::uint64_t n_bytes)
+inline std::uint64_t text_estimate(const dos::drawing_header& h, bool words_p, std::uint64_t n_bytes)
 {
     const std::uint64_t line = h.width + 1;
     if (line == 0 || n_bytes <= line)
@@ -642,7 +594,7 @@ enum class outcome {
 // opening lines, a row of values for each line up to the end of the input or a line beginning
 // with NUL, and the closing lines. A read error is not the end of the drawing: it stops the
 // conversion, as a row too wide for the host does, and the text so far is then of no use.
-inline outcome write_bitmap(dos::text_file& f, const header& h, const std::string& name, bool words_p, bool shared_p,
+inline outcome write_bitmap(dos::text_file& f, const dos::drawing_header& h, const std::string& name, bool words_p, bool shared_p,
                             std::FILE* g)
 {
     // The opening text. The hot spot is a pair of the target's 16-bit ints.
@@ -671,7 +623,7 @@ inline outcome write_bitmap(dos::text_file& f, const header& h, const std::strin
         f.take(rows.put_lines(f.ahead(), width, height));
         if (!f.next_piece(piece))
             break;
-        if (piece[0] == '\0')
+        if (dos::ends_drawing(piece))
             break; // the text of the line is empty
         if (piece.back() == '\n') {
             rows.put_row(piece.data(), piece.size()); // the whole line

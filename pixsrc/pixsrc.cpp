@@ -78,8 +78,8 @@ int main(int argc, char** argv)
 
     // 3. Header line, counted and scanned for the hot spot. An input with no line at all is
     // empty (a read failure before the first line counts as that too).
-    pixsrc::header h;
-    if (!pixsrc::read_header(*f, h)) {
+    dos::drawing_header h;
+    if (!dos::read_drawing_header(*f, h)) {
         std::fprintf(stderr, "empty input\n");
         return 1;
     }

@@ -104,8 +104,8 @@ int run_conversion(bool words, bool shared)
     const std::unique_ptr<dos::text_file> f = dos::text_file::open("in.sbm");
     if (!f)
         std::abort();
-    pixsrc::header h;
-    if (!pixsrc::read_header(*f, h))
+    dos::drawing_header h;
+    if (!dos::read_drawing_header(*f, h))
         return 1;
     dos::output_file output;
     if (!output.open("bitmap/x.c"))
