@@ -14,7 +14,7 @@ function(dosgen_static_link_works result)
   cmake_push_check_state(RESET)
   set(CMAKE_REQUIRED_LINK_OPTIONS -static)
   if(NOT WIN32)
-    set(CMAKE_REQUIRED_LIBRARIES tinfo) # keyprobe's terminal
+    set(CMAKE_REQUIRED_LIBRARIES tinfo png z m) # keyprobe's terminal, PNG images
   endif()
   set(CMAKE_REQUIRED_QUIET ON)
   # What the programs use of the run-time: strings, containers, exceptions, stdio, math.
@@ -51,12 +51,12 @@ elseif(DEFINED DOSGEN_STATIC_RUNTIME AND NOT DOSGEN_STATIC_RUNTIME)
   set(dosgen_static_default OFF)
 else()
   dosgen_static_link_works(dosgen_static_default)
-  set(dosgen_static_why "this machine lacks the static archives of the C or C++ run-time library or of terminfo (libc.a, libstdc++.a or libc++.a, libtinfo.a)")
+  set(dosgen_static_why "this machine lacks the static archives of the C or C++ run-time library or of terminfo or libpng (libc.a, libstdc++.a or libc++.a, libtinfo.a, libpng.a, libz.a)")
   if(NOT dosgen_static_default AND DOSGEN_STATIC_RUNTIME)
     message(FATAL_ERROR
       "DOSGEN_STATIC_RUNTIME is on, but a static link fails: ${dosgen_static_why}. "
       "Install them (on Debian: libc6-dev, libstdc++-12-dev or libc++-dev and libc++abi-dev, "
-      "libncurses-dev) or configure with -DDOSGEN_STATIC_RUNTIME=OFF")
+      "libncurses-dev, libpng-dev) or configure with -DDOSGEN_STATIC_RUNTIME=OFF")
   endif()
 endif()
 option(DOSGEN_STATIC_RUNTIME "Link the programs statically, run-time libraries included" ${dosgen_static_default})

@@ -4,7 +4,8 @@
 # dosgen_qemu (qemu-aarch64) and CMAKE_SYSTEM_PROCESSOR.
 #
 # The cross compilers bring the target's C and C++ libraries (/usr/<triplet>), not its terminfo
-# library: the target's libncurses-dev and libtinfo6 are unpacked into a folder of the build
+# and PNG libraries: the target's libncurses-dev, libtinfo6, libpng-dev, libpng16-16, zlib1g-dev
+# and zlib1g are unpacked into a folder of the build
 # (DOSGEN_TARGET_SYSROOT, by default <build>/sysroot) with apt-get download and dpkg -x, under a
 # private package list in that folder, so that nothing of the machine changes (installing them
 # through multiarch would bring the build machine's own libraries to the target's versions).
@@ -23,17 +24,22 @@ set(CMAKE_LIBRARY_ARCHITECTURE ${dosgen_triplet})
 
 if(NOT DOSGEN_TARGET_SYSROOT)
   set(DOSGEN_TARGET_SYSROOT ${CMAKE_BINARY_DIR}/sysroot CACHE PATH
-    "The target's packages that the cross compiler lacks (its terminfo library), unpacked")
+    "The target's packages that the cross compiler lacks (its terminfo and PNG libraries), unpacked")
 endif()
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES DOSGEN_TARGET_SYSROOT)
 
-# The target's terminfo library, fetched once into the sysroot.
-set(dosgen_sysroot_made ${DOSGEN_TARGET_SYSROOT}/usr/lib/${dosgen_triplet}/libtinfo.a)
+# The target's terminfo and PNG libraries, fetched once into the sysroot.
+set(dosgen_sysroot_made FALSE)
+if(EXISTS ${DOSGEN_TARGET_SYSROOT}/usr/lib/${dosgen_triplet}/libtinfo.a AND
+   EXISTS ${DOSGEN_TARGET_SYSROOT}/usr/lib/${dosgen_triplet}/libpng.a AND
+   EXISTS ${DOSGEN_TARGET_SYSROOT}/usr/lib/${dosgen_triplet}/libz.a)
+  set(dosgen_sysroot_made TRUE)
+endif()
 find_program(dosgen_apt_get apt-get)
 find_program(dosgen_dpkg dpkg)
 get_property(dosgen_in_try_compile GLOBAL PROPERTY IN_TRY_COMPILE)
-if(NOT EXISTS ${dosgen_sysroot_made} AND NOT dosgen_in_try_compile AND dosgen_apt_get AND dosgen_dpkg)
-  message(STATUS "Fetching the ${dosgen_debian_arch} terminfo library into ${DOSGEN_TARGET_SYSROOT}")
+if(NOT dosgen_sysroot_made AND NOT dosgen_in_try_compile AND dosgen_apt_get AND dosgen_dpkg)
+  message(STATUS "Fetching the ${dosgen_debian_arch} terminfo and PNG libraries into ${DOSGEN_TARGET_SYSROOT}")
   set(apt ${DOSGEN_TARGET_SYSROOT}/apt)
   file(MAKE_DIRECTORY ${apt}/lists/partial ${apt}/cache/archives/partial ${apt}/debs)
   set(apt_options
@@ -45,6 +51,8 @@ if(NOT EXISTS ${dosgen_sysroot_made} AND NOT dosgen_in_try_compile AND dosgen_ap
   if(NOT failed)
     execute_process(COMMAND ${dosgen_apt_get} ${apt_options} download
         libncurses-dev:${dosgen_debian_arch} libtinfo6:${dosgen_debian_arch}
+        libpng-dev:${dosgen_debian_arch} libpng16-16:${dosgen_debian_arch}
+        zlib1g-dev:${dosgen_debian_arch} zlib1g:${dosgen_debian_arch}
       WORKING_DIRECTORY ${apt}/debs RESULT_VARIABLE failed OUTPUT_QUIET ERROR_VARIABLE why)
   endif()
   if(NOT failed)
@@ -57,7 +65,7 @@ if(NOT EXISTS ${dosgen_sysroot_made} AND NOT dosgen_in_try_compile AND dosgen_ap
       ${DOSGEN_TARGET_SYSROOT}/usr/lib/${dosgen_triplet}/libtinfo.so SYMBOLIC)
   endif()
   if(failed)
-    message(WARNING "Could not fetch the ${dosgen_debian_arch} terminfo library: ${why}")
+    message(WARNING "Could not fetch the ${dosgen_debian_arch} terminfo and PNG libraries: ${why}")
   endif()
 endif()
 

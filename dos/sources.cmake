@@ -36,3 +36,12 @@ function(dosgen_dos_sources host services keys console)
     set(${${part}} ${${part}_all} PARENT_SCOPE)
   endforeach()
 endfunction()
+
+# dosgen_dos_image_sources(<host> <images>): sets <images> to the sources of the pictures' image
+# files (PNG through the host's codec, PBM), which the programs that read or write images link,
+# on the host named.
+function(dosgen_dos_image_sources host images)
+  set(images_all pngimage.h pngimage.cpp imagefile.h imagefile.cpp host/pngcodec.h host/${host}/pngcodec.cpp)
+  list(TRANSFORM images_all PREPEND "${DOSGEN_DOS_DIR}/")
+  set(${images} ${images_all} PARENT_SCOPE)
+endfunction()
