@@ -48,7 +48,7 @@ ${cxx_parts}
  .
  To rebuild the programs against the system's shared libraries instead of
  the copies linked into them, build the kit from its source with
- cmake -DDOSGEN_STATIC_RUNTIME=OFF (see README.md).
+ cmake -DDOSGEN_STATIC_RUNTIME=OFF (see docs/building.md in its source).
 
 License: LGPL-2.1+
  The GNU Lesser General Public License, version 2.1 or later. The system's
@@ -130,7 +130,7 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/changelog.gz
 add_custom_target(package_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/changelog.gz)
 install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${doc_dir})
 
-# The example application, to copy and build (README.md, The example application); what a
+# The example application, to copy and build (docs/example.md); what a
 # build in its folder made stays out.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/example/ DESTINATION ${doc_dir}/examples
   REGEX "/(show|SHOW\\.COM|version\\.c|keytab\\.c|slopetab\\.c|ahdtbl\\.c|[^/]*\\.inc|bitmap\\.mk|bitmap\\.dep|drawings\\.lst)$" EXCLUDE

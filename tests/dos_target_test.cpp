@@ -179,8 +179,8 @@ TEST(DosTarget, ShowOnDosPrintsWhatShowOnTheHostPrints)
 
 // The example's CMake build cross-compiled for DOS with the kit's bcc toolchain file, which
 // finds packages only below its root path, as cross toolchains do: with the kit's source tree
-// taken in, and with the installed kit (its toolchain file too) named by dosgen_DIR, as the
-// README says. The generators
+// taken in, and with the installed kit (its toolchain file too) named by dosgen_DIR, as
+// dosgen(7) says. The generators
 // that run are the build machine's; SHOW.COM prints in DOSBox what the make build's show prints
 // on the host.
 enum class kit_from { source_tree, installed };
