@@ -4,7 +4,8 @@
 # The root of dos/ holds what the programs and tests include, and the code that is the same on
 # every host; dos/host/ the interfaces that only the layer itself uses; dos/host/<host>/ all of
 # one host's code, with the same file names on each host where they implement the same
-# interface.
+# interface, and its sources.cmake the files that only that host has (own_services,
+# own_console), such as the headers its own files share.
 set(DOSGEN_DOS_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
 # dosgen_dos_sources(<host> <services> <keys> <console>): sets <services> to the sources of the
@@ -12,6 +13,14 @@ set(DOSGEN_DOS_DIR "${CMAKE_CURRENT_LIST_DIR}")
 # so that their tests run everywhere), and <console> to those of the keyboard and console
 # services, on the host named (posix or windows, as DOSGEN_DOS_HOST).
 function(dosgen_dos_sources host services keys console)
+  if(NOT EXISTS "${DOSGEN_DOS_DIR}/host/${host}/sources.cmake")
+    message(FATAL_ERROR "The DOS layer has no host ${host} (posix, windows)")
+  endif()
+  set(own_services)
+  set(own_console)
+  include("${DOSGEN_DOS_DIR}/host/${host}/sources.cmake")
+  list(TRANSFORM own_services PREPEND host/${host}/)
+  list(TRANSFORM own_console PREPEND host/${host}/)
   set(services_all
     program.h textfile.h textfile.cpp output.h output.cpp filename.h filename.cpp
     findfile.h findfile.cpp decimal.h decimal.cpp picture.h drawing.h drawing.cpp
@@ -19,18 +28,10 @@ function(dosgen_dos_sources host services keys console)
     host/openfile.h host/mapping.h host/${host}/mapping.cpp host/directory.h host/replace.h host/ending.h host/temporaries.h
     host/${host}/program.cpp host/${host}/openfile.cpp host/${host}/directory.cpp
     host/replace.cpp host/place.h host/${host}/place.cpp host/cleanups.h host/cleanups.cpp
-    host/${host}/ending.cpp)
+    host/${host}/ending.cpp ${own_services})
   set(keys_all keydecode.h keydecode.cpp keyevent.h keyevent.cpp)
   set(console_all keyboard.h console.h console.cpp terminal.h
-    host/${host}/keyboard.cpp host/${host}/console.cpp host/${host}/terminal.cpp)
-  if(host STREQUAL "posix")
-    list(APPEND console_all host/tty.h)
-  elseif(host STREQUAL "windows")
-    list(APPEND services_all host/windows/utf8.h host/windows/utf8.cpp)
-    list(APPEND console_all host/console_io.h)
-  else()
-    message(FATAL_ERROR "The DOS layer has no host ${host} (posix, windows)")
-  endif()
+    host/${host}/keyboard.cpp host/${host}/console.cpp host/${host}/terminal.cpp ${own_console})
   foreach(part IN ITEMS services keys console)
     list(TRANSFORM ${part}_all PREPEND "${DOSGEN_DOS_DIR}/")
     set(${${part}} ${${part}_all} PARENT_SCOPE)

@@ -4,8 +4,8 @@
 
 namespace dos {
 
-// Opens the terminal (POSIX: the controlling terminal and its description, host/tty.h;
-// Windows: the console's input and output, host/console_io.h) and switches it to reading
+// Opens the terminal (POSIX: the controlling terminal and its description, host/posix/tty.h;
+// Windows: the console's input and output, host/windows/console_io.h) and switches it to reading
 // single keystrokes: no echo, no line editing, control keys (Ctrl+C among them) read as keys
 // like any other. From then on its modes are given back at the end of the program: when main
 // returns, on exit, and when it is ended from outside (POSIX: the ending signals of host/ending.h;
