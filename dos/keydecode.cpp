@@ -428,18 +428,27 @@ struct context {
 
 scan scan_key(std::string_view in, bool timed_out, const context& cx);
 
-// ESC P: the terminal's version string, however late it comes, or Alt+Shift+P.
+// ESC P > |: the terminal's version string (XTVERSION), however late it comes, or Alt+Shift+P.
+// The string ends with ESC \ or BEL; broken off, or cut short by the wait, it ends before the
+// next ESC.
 bool scan_version_answer(std::string_view in, bool timed_out, scan& result)
 {
-    const terminal_answer a = read_answer(in, timed_out);
-    if (a.kind == answer_kind::version)
-        result = junk(a.used);
-    else if (a.kind == answer_kind::need_more)
+    if (in.size() < version_answer.size()) {
+        if (!version_answer.starts_with(in) || timed_out)
+            return false;
         result = more();
-    else if (in.starts_with(version_answer)) // broken off, or cut short by the wait
-        result = junk(std::min(in.find(esc_char, 1), in.size()));
-    else
+        return true;
+    }
+    if (!in.starts_with(version_answer))
         return false;
+    const std::size_t end = in.find_first_of("\x1b\x07", version_answer.size());
+    const bool whole = end != std::string_view::npos && end + 1 < in.size() + (in[end] != esc_char);
+    if (!whole && !timed_out)
+        result = more();
+    else if (whole && (in[end] != esc_char || in[end + 1] == '\\'))
+        result = junk(end + (in[end] == esc_char ? 2 : 1));
+    else
+        result = junk(std::min(in.find(esc_char, 1), in.size()));
     return true;
 }
 
@@ -499,20 +508,6 @@ scan scan_key(std::string_view in, bool timed_out, const context& cx)
 
 } // namespace
 
-bool of_family(std::string_view term, std::string_view family)
-{
-    return term.starts_with(family) && (term.size() == family.size() || term[family.size()] == '-');
-}
-
-terminal_family family_of(std::string_view term)
-{
-    terminal_family f;
-    f.forms.st = of_family(term, "st");
-    f.forms.keypad_editing = f.forms.st || of_family(term, "mlterm");
-    f.keypad_transmit = !of_family(term, "rxvt");
-    return f;
-}
-
 decoded decode_key(std::string_view input, bool timed_out,
                    std::span<const key_string> terminal_keys, key_forms forms)
 {
@@ -532,75 +527,6 @@ decoded decode_key(std::string_view input, bool timed_out,
         break;
     }
     return {decode_status::skip, 0, s.used};
-}
-
-terminal_answer read_answer(std::string_view in, bool timed_out)
-{
-    terminal_answer a;
-    // A proper beginning of an answer: the rest may still come.
-    const auto beginning = [timed_out] {
-        terminal_answer b;
-        b.kind = timed_out ? answer_kind::none : answer_kind::need_more;
-        return b;
-    };
-    const std::size_t n = in.size();
-    if (n == 0)
-        return beginning();
-    if (in[0] != esc_char)
-        return a;
-    if (n == 1)
-        return beginning();
-    if (in[1] == 'P') {
-        if (n < version_answer.size())
-            return version_answer.starts_with(in) ? beginning() : a;
-        if (!in.starts_with(version_answer))
-            return a;
-        const std::size_t end = in.find_first_of("\x1b\x07", version_answer.size()); // ESC \ or BEL
-        if (end == std::string_view::npos || (in[end] == esc_char && end + 1 == n))
-            return beginning();
-        if (in[end] == esc_char && in[end + 1] != '\\')
-            return a; // broken off
-        a.kind = answer_kind::version;
-        a.used = end + (in[end] == esc_char ? 2 : 1);
-        a.text = in.substr(version_answer.size(), end - version_answer.size());
-        return a;
-    }
-    if (in[1] != '[')
-        return a;
-    if (n == 2)
-        return beginning();
-    const char marker = in[2];
-    if (marker != '?' && marker != '>')
-        return a;
-    std::size_t i = 3;
-    while (i < n && ((in[i] >= '0' && in[i] <= '9') || in[i] == ';'))
-        ++i;
-    if (i == n)
-        return beginning();
-    const parameters p = parse_parameters(in.substr(3, i - 3));
-    a.first = p[0];
-    a.used = i + 1;
-    switch (in[i]) {
-    case 'c':
-        a.kind = marker == '?' ? answer_kind::primary : answer_kind::secondary;
-        break;
-    case 'u':
-        if (marker == '?' && p.count <= 1)
-            a.kind = answer_kind::key_flags;
-        break;
-    case '$':
-        if (i + 1 == n)
-            return beginning();
-        if (marker == '?' && in[i + 1] == 'y' && p.count == 2) {
-            a.kind = answer_kind::mode;
-            a.second = p[1];
-            a.used = i + 2;
-        }
-        break;
-    default:
-        break;
-    }
-    return a.kind == answer_kind::none ? terminal_answer{} : a;
 }
 
 } // namespace dos

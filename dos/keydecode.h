@@ -49,52 +49,14 @@ struct key_forms {
     bool keypad_editing = false;
 };
 
-// What TERM tells of a terminal's keys: the forms the decoder must know, and whether the
-// terminal is put into keypad-transmit mode (smkx) where its description has that mode.
-struct terminal_family {
-    key_forms forms;
-    // rxvt in keypad-transmit mode sends the same for a keypad key with Ctrl as without it;
-    // outside that mode every keypad key has a form of its own.
-    bool keypad_transmit = true;
-};
-
-// TERM names the family: it is the family's name, or that name, a dash and more ("st-256color"
-// is of the family "st").
-bool of_family(std::string_view term, std::string_view family);
-
-terminal_family family_of(std::string_view term);
-
 // Decodes the keystroke at the front of input, the bytes received from the terminal and not yet
 // decoded. timed_out tells that the wait for further bytes ran out, so an incomplete sequence is
 // all there is: then the result for non-empty input is never need_more (a lone ESC is the Esc
-// key). Sequences that terminal_keys lists are tried before the built-in ones. Answers to the
-// terminal queries below, however late they come, are skipped. For code and skip, used is at
+// key). Sequences that terminal_keys lists are tried before the built-in ones. The terminal's
+// version string (termfamily.h), however late it comes, is skipped, as are the other answers,
+// which no key sends. For code and skip, used is at
 // least 1 and at most input.size(). Empty input always needs more.
 decoded decode_key(std::string_view input, bool timed_out,
                    std::span<const key_string> terminal_keys = {}, key_forms forms = {});
-
-// The answers a terminal gives to the queries that find out what it can do.
-enum class answer_kind {
-    none,       // input does not begin with an answer
-    need_more,  // input is the beginning of an answer: wait for the rest
-    primary,    // primary device attributes, ESC [ ? ... c
-    secondary,  // secondary device attributes, ESC [ > type ; version ; ... c
-    version,    // XTVERSION, ESC P > | name and version ESC \ (or BEL)
-    key_flags,  // the kitty keyboard protocol's flags, ESC [ ? flags u
-    mode,       // a DEC private mode's state (DECRQM), ESC [ ? mode ; state $ y
-};
-
-struct terminal_answer {
-    answer_kind kind = answer_kind::none;
-    std::size_t used = 0;     // the bytes of the answer, for the kinds that are answers
-    unsigned long first = 0;  // primary: the conformance level; secondary: the terminal type;
-                              // key_flags: the flags; mode: the mode
-    unsigned long second = 0; // mode: its state (0 unknown mode, 1 set, 2 reset, 3 and 4 fixed)
-    std::string text;         // version: the terminal's name and version
-};
-
-// The answer at the front of input. timed_out as for decode_key: a beginning that the wait
-// ended is no answer.
-terminal_answer read_answer(std::string_view input, bool timed_out);
 
 } // namespace dos

@@ -9,9 +9,9 @@
 set(DOSGEN_DOS_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
 # dosgen_dos_sources(<host> <services> <keys> <console>): sets <services> to the sources of the
-# services every program may use, <keys> to those of the pure key mappings (built on every host,
-# so that their tests run everywhere), and <console> to those of the keyboard and console
-# services, on the host named (posix or windows, as DOSGEN_DOS_HOST).
+# services every program may use, <keys> to those of the pure key mappings and terminal
+# families (built on every host, so that their tests run everywhere), and <console> to those of
+# the keyboard and console services, on the host named (posix or windows, as DOSGEN_DOS_HOST).
 function(dosgen_dos_sources host services keys console)
   if(NOT EXISTS "${DOSGEN_DOS_DIR}/host/${host}/sources.cmake")
     message(FATAL_ERROR "The DOS layer has no host ${host} (posix, windows)")
@@ -29,7 +29,7 @@ function(dosgen_dos_sources host services keys console)
     host/${host}/program.cpp host/${host}/openfile.cpp host/${host}/directory.cpp
     host/replace.cpp host/place.h host/${host}/place.cpp host/cleanups.h host/cleanups.cpp
     host/${host}/ending.cpp ${own_services})
-  set(keys_all keydecode.h keydecode.cpp keyevent.h keyevent.cpp)
+  set(keys_all keydecode.h keydecode.cpp termfamily.h termfamily.cpp keyevent.h keyevent.cpp)
   set(console_all keyboard.h console.h console.cpp terminal.h
     host/${host}/keyboard.cpp host/${host}/console.cpp host/${host}/terminal.cpp ${own_console})
   foreach(part IN ITEMS services keys console)

@@ -1,6 +1,7 @@
 // The key decoder: bytes as terminals send them, in, the codes of the BIOS standard keyboard
 // read, out. No terminal is involved.
 #include "keydecode.h"
+#include "termfamily.h"
 
 #include <gtest/gtest.h>
 
@@ -419,6 +420,32 @@ TEST(KeyDecode, TerminalAnswers)
     }
     // When the wait has run out, a beginning is no answer.
     EXPECT_EQ(read_answer("\x1b[?64;1", true).kind, answer_kind::none);
+}
+
+// The family a terminal's answers name: by its version string where it gives one (which
+// overrules a type number of another family), else by its type number.
+TEST(KeyDecode, FamilyNamedByTheAnswers)
+{
+    const struct {
+        std::string version;
+        bool secondary;
+        unsigned long type;
+        std::string family; // empty: none
+    } cases[] = {
+        {"XTerm(379)", true, 41, "xterm"}, {"", true, 41, "xterm"}, {"", false, 41, ""},
+        {"mlterm(3.9.3)", false, 0, "mlterm"}, {"", true, 24, "mlterm"},
+        {"tmux 3.3a", true, 84, "tmux"}, {"tmux 3.3a", true, 41, "tmux"},
+        {"kitty(0.26.5)", true, 41, ""}, {"", true, 65, ""}, {"", true, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version + " type " + std::to_string(c.type));
+        const dos::terminal_family* f = dos::family_answering(c.version, c.secondary, c.type);
+        EXPECT_EQ(f ? std::string(f->name) : "", c.family);
+    }
+    EXPECT_EQ(dos::family_of("xterm-256color").asked, dos::asking::always);
+    EXPECT_EQ(dos::family_of("vt100").asked, dos::asking::never);
+    EXPECT_EQ(dos::family_of("screen").asked, dos::asking::by_description);
+    EXPECT_EQ(dos::family_of("").asked, dos::asking::by_description);
 }
 
 TEST(KeyDecode, TypedAheadBytesAreLeftForTheNextRead)

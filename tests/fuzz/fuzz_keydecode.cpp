@@ -13,6 +13,7 @@
 // bits, as a share of the rest) and whether the terminal's own key strings are given (bit 7);
 // the next byte, if any, is a key string of that terminal for F5, to collide with the others.
 #include "keydecode.h"
+#include "termfamily.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -49,15 +49,6 @@ constexpr std::string_view kitty_on = "\x1b[>1u", kitty_off = "\x1b[<u";
 // modifyOtherKeys level 2, and back to the terminal's own default.
 constexpr std::string_view other_keys_on = "\x1b[>4;2m", other_keys_off = "\x1b[>4m";
 
-// The terminals that must not be sent anything that their description does not name: they
-// may print what they do not know.
-constexpr std::string_view plain_families[] = {"linux", "vt100", "vt102", "vt220", "vt52",
-                                               "dumb", "cons25", "ansi"};
-// The families that parse every control sequence and are known to answer the queries, for
-// those whose description may be missing or lacks the XT flag that says so.
-constexpr std::string_view query_families[] = {"xterm", "kitty", "mlterm", "foot", "alacritty",
-                                               "wezterm", "contour", "tmux"};
-
 void write_all(int fd, const char* p, std::size_t n)
 {
     while (n > 0) {
@@ -92,15 +83,6 @@ extern "C" int collect(int c)
 {
     collected += static_cast<char>(c);
     return c;
-}
-
-template <std::size_t N>
-bool of_families(std::string_view term, const std::string_view (&families)[N])
-{
-    for (std::string_view f : families)
-        if (of_family(term, f))
-            return true;
-    return false;
 }
 
 // What a terminal answered to the queries.
@@ -196,40 +178,32 @@ struct requests {
     }
 };
 
-// Only a terminal known to parse every control sequence is asked anything: one whose
-// description has the XT flag, a family known to answer the queries, or tmux, whatever TERM it
+// Only a terminal known to parse every control sequence is asked anything: a family known to
+// answer the queries, or one whose description has the XT flag, or tmux, whatever TERM it
 // gives (its TMUX variable tells).
-bool may_be_asked(std::string_view term)
+bool may_be_asked(std::string_view term, const terminal_family& family)
 {
-    if (term.empty() || of_families(term, plain_families))
+    if (term.empty() || family.asked == asking::never)
         return false;
     const char* in_tmux = std::getenv("TMUX");
-    return (described && tigetflag(const_cast<char*>("XT")) > 0) ||
-           of_families(term, query_families) || (in_tmux && *in_tmux);
+    return family.asked == asking::always || (described && tigetflag(const_cast<char*>("XT")) > 0) ||
+           (in_tmux && *in_tmux);
 }
 
 // The requests for precise key reports that the answers show the terminal to understand.
 requests key_report_requests()
 {
     requests r;
-    const bool xterm = got.version.starts_with("XTerm(") ||
-                       (got.version.empty() && got.secondary && got.type == 41);
-    const bool mlterm = got.version.starts_with("mlterm") ||
-                        (got.version.empty() && got.secondary && got.type == 24);
-    // tmux passes keys on with their modifiers (modifyOtherKeys' forms) where its option
-    // extended-keys allows it, and takes the request for itself, never to the terminal outside.
-    const bool tmux = got.version.starts_with("tmux ") ||
-                      (got.version.empty() && got.secondary && got.type == 84);
+    const terminal_family* family = family_answering(got.version, got.secondary, got.type);
     if (got.key_flags) {
         r.add(kitty_on, kitty_off);
-    } else if (tmux) {
-        r.add(other_keys_on, other_keys_off);
-    } else if (xterm || mlterm) {
+    } else if (family && family->other_keys) {
         r.add(other_keys_on, other_keys_off);
         // Ctrl+H now comes as a sequence of its own, so BS is what Ctrl+Backspace sends where
         // Backspace sends DEL.
-        forms.bs_is_ctrl_backspace = found_settings.c_cc[VERASE] == 0x7f ||
-                                     terminal_capability("kbs") == "\x7f";
+        if (family->ctrl_h_sequence)
+            forms.bs_is_ctrl_backspace = found_settings.c_cc[VERASE] == 0x7f ||
+                                         terminal_capability("kbs") == "\x7f";
     }
     // Alt as an ESC prefix: mode 1036, or 1039 where the terminal knows only that one; set where
     // it is off, or where the terminal does not tell and is known to have it off by default.
@@ -239,7 +213,7 @@ requests key_report_requests()
         meta = got.mode_1039;
         mode = "1039";
     }
-    if (meta == 2 || (meta < 0 && (xterm || mlterm)))
+    if (meta == 2 || (meta < 0 && family && family->alt_prefix_off_by_default))
         r.add("\x1b[?" + mode + "h", "\x1b[?" + mode + "l");
     return r;
 }
@@ -301,9 +275,9 @@ bool open_terminal()
     tcsetattr(fd, TCSANOW, &settings);
     const char* term_variable = std::getenv("TERM");
     const std::string_view term = term_variable ? term_variable : "";
-    const terminal_family family = family_of(term);
+    const terminal_family& family = family_of(term);
     forms = family.forms;
-    may_ask = may_be_asked(term);
+    may_ask = may_be_asked(term, family);
     requests r;
     const std::string smkx = terminal_capability("smkx");
     if (family.keypad_transmit && !smkx.empty())

@@ -5,7 +5,7 @@
 // after TERM), and switches it to reading single keystrokes: no echo, no line editing, no
 // signals or flow control from control keys, which are keys like any other; and it puts the
 // terminal into keypad-transmit mode (smkx) where its description has that mode and its family
-// reads the keypad best in it (family_of in keydecode.h: not rxvt).
+// reads the keypad best in it (family_of in termfamily.h: not rxvt).
 //
 // Before the first key (terminal_ask) the terminal is asked for its most precise key reports,
 // where it is known to have them; a program that reads no key asks nothing:
@@ -28,7 +28,7 @@
 #pragma once
 
 #include "terminal.h"
-#include "keydecode.h"
+#include "termfamily.h"
 
 #include <string>
 #include <string_view>
