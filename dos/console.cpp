@@ -6,6 +6,13 @@
 
 namespace dos {
 
+// A carriage return and a line feed move the cursor alike on a terminal and on the Windows
+// console (its processed output, on by default).
+void console_newline()
+{
+    console_put("\r\n");
+}
+
 // The formatting is the same on every host; only console_put is the host's own.
 int console_printf(const char* format, ...)
 {

@@ -19,4 +19,7 @@ void console_put(std::string_view text);
 // of characters written.
 int console_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Puts the cursor at the start of the line below, writing nothing.
+void console_newline();
+
 } // namespace dos

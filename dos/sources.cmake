@@ -25,6 +25,7 @@ function(dosgen_dos_sources host services keys console)
     program.h textfile.h textfile.cpp output.h output.cpp filename.h filename.cpp
     findfile.h findfile.cpp decimal.h decimal.cpp picture.h drawing.h drawing.cpp
     keycode.h keycode.cpp usage.h usage.cpp
+    escaped.h escaped.cpp
     host/openfile.h host/mapping.h host/${host}/mapping.cpp host/directory.h host/replace.h host/ending.h host/temporaries.h
     host/${host}/program.cpp host/${host}/openfile.cpp host/${host}/directory.cpp
     host/replace.cpp host/place.h host/${host}/place.cpp host/cleanups.h host/cleanups.cpp

@@ -1,6 +1,7 @@
 // keyprobe: asks for each key named in keyname.def to be pressed and writes key.h, one #define
 // per name with the code of the key pressed, and a letter and digit key table section.
 #include "console.h"
+#include "escaped.h"
 #include "keyboard.h"
 #include "output.h"
 #include "program.h"
@@ -8,6 +9,7 @@
 #include "textfile.h"
 #include "usage.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -75,6 +77,60 @@ bool read_name(dos::text_file& names, std::string& name)
     return got;
 }
 
+// The blanks a #define may hold around its name.
+bool blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// Whether name, the blanks before and after it aside, is a C identifier: ASCII letters, digits
+// and '_', not a digit first. A name that is none would give key.h a line that does not compile.
+bool c_name(std::string_view name)
+{
+    while (!name.empty() && blank(name.front()))
+        name.remove_prefix(1);
+    while (!name.empty() && blank(name.back()))
+        name.remove_suffix(1);
+    if (name.empty() || (name.front() >= '0' && name.front() <= '9'))
+        return false;
+    for (const char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    return true;
+}
+
+// What reading keyname.def came to.
+enum class names_read { whole, unopened, unread, refused };
+
+// Reads every name of keyname.def into names before anything else is touched, so that a list
+// that cannot make a header ends the run before the dialogue. A line that is empty or blanks
+// alone names no key and is passed over; any other name must be a C name, else the run is
+// refused with the line's number and the name in refused_line and refused. A name too long
+// for the memory at hand cannot be held: keyname.def then fails as a read of it does.
+names_read read_names(std::vector<std::string>& names, std::size_t& refused_line,
+                      std::string& refused)
+{
+    auto file = dos::text_file::open("keyname.def");
+    if (!file)
+        return names_read::unopened;
+    try {
+        std::string name;
+        for (std::size_t line = 1; read_name(*file, name); ++line) {
+            if (std::all_of(name.begin(), name.end(), blank))
+                continue;
+            if (!c_name(name)) {
+                refused_line = line;
+                refused = name;
+                return names_read::refused;
+            }
+            names.push_back(name);
+        }
+    } catch (const std::bad_alloc&) {
+        return names_read::unread;
+    }
+    return file->error() ? names_read::unread : names_read::whole;
+}
+
 void write_key_table(std::FILE* out)
 {
     std::fputs(table_builder, out);
@@ -105,46 +161,51 @@ int main(int argc, char* argv[])
         return 1;
     const char* self = args[0].c_str();
 
+    // keyname.def is read whole first: a list that cannot make a header is refused before
+    // the terminal is touched, and key.h stays as it was.
+    std::vector<std::string> names;
+    std::size_t refused_line = 0;
+    std::string refused;
+    switch (read_names(names, refused_line, refused)) {
+    case names_read::whole:
+        break;
+    case names_read::unopened:
+        std::fprintf(stderr, "%s: couldn't open keyname.def\n", self);
+        return 3;
+    case names_read::unread:
+        std::fprintf(stderr, "%s: couldn't read keyname.def\n", self);
+        return 3;
+    case names_read::refused:
+        std::fprintf(stderr, "%s: keyname.def:%zu: not a C name: \"%s\"\n", self, refused_line,
+                     dos::escaped(refused).c_str());
+        return 3;
+    }
+
     if (!dos::open_terminal()) {
         std::fprintf(stderr, "%s: couldn't open the terminal\n", self);
         return 4;
     }
     // key.h is replaced only after the whole dialogue: a run that fails or is broken off
-    // (no keyname.def, a signal, the terminal gone) leaves the one captured before.
+    // (a signal, the terminal gone) leaves the one captured before.
     dos::output_file key_h;
     if (!key_h.open("key.h")) {
         std::fprintf(stderr, "%s: couldn't open key.h\n", self);
         return 2;
     }
     std::FILE* out = key_h.stream();
-    auto names = dos::text_file::open("keyname.def");
-    if (!names) {
-        std::fprintf(stderr, "%s: couldn't open keyname.def\n", self);
-        return 3;
-    }
 
     dos::console_clear();
     std::fprintf(out, header, self);
-    // A name too long for the memory at hand cannot be held, nor asked for: keyname.def then
-    // fails as a read of it does.
-    bool held = true;
-    try {
-        std::string line;
-        while (read_name(*names, line)) {
-            const char* name = line.c_str();
-            dos::console_goto(1, 1);
-            dos::console_printf("Type %s             ", name);
-            const std::uint16_t code = recorded_code(dos::read_key());
-            define_name(out, name);
-            std::fprintf(out, "%#04x\n", unsigned(code));
-        }
-    } catch (const std::bad_alloc&) {
-        held = false;
+    for (const std::string& name : names) {
+        dos::console_goto(1, 1);
+        dos::console_printf("Type %s             ", name.c_str());
+        const std::uint16_t code = recorded_code(dos::read_key());
+        define_name(out, name.c_str());
+        std::fprintf(out, "%#04x\n", unsigned(code));
     }
-    if (!held || names->error()) {
-        std::fprintf(stderr, "%s: couldn't read keyname.def\n", self);
-        return 3;
-    }
+    // The last prompt stays; what the shell writes next begins on the line below it.
+    if (!names.empty())
+        dos::console_newline();
     write_key_table(out);
 
     if (!key_h.commit()) {

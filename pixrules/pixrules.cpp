@@ -5,6 +5,7 @@
 // The directory is read whole before bitmap.dep is touched: a drawing whose name make cannot
 // take as a name, or a directory that cannot be read, ends the run with a message on standard
 // error and status 1, and leaves bitmap.dep as it was.
+#include "escaped.h"
 #include "filename.h"
 #include "findfile.h"
 #include "output.h"
@@ -71,31 +72,6 @@ bool make_can_use(const std::string& name)
     return true;
 }
 
-// A name as a message shows it: a line feed, tab or carriage return as \n, \t or \r, other
-// control bytes as \xNN and a backslash as \\, so that every byte can be told from the text.
-std::string escaped(const std::string& name)
-{
-    std::string s;
-    for (const char ch : name) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c == '\\')
-            s += "\\\\";
-        else if (c == '\n')
-            s += "\\n";
-        else if (c == '\t')
-            s += "\\t";
-        else if (c == '\r')
-            s += "\\r";
-        else if (c < 0x20 || c == 0x7f) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            s += hex;
-        } else
-            s += ch;
-    }
-    return s;
-}
-
 // Finds the drawings of one group, sorted. Returns 0, or the errno value of a failure to read
 // the directory (ENOMEM for a listing too long for the memory at hand); a directory bitmap
 // that does not exist has no drawings.
@@ -155,7 +131,7 @@ int main(int argc, char** argv)
         for (const source& s : g.names) {
             if (!make_can_use(s.found)) {
                 std::fprintf(stderr, "pixrules: bitmap/%s: not a name make can use, rename it\n",
-                             escaped(s.found).c_str());
+                             dos::escaped(s.found).c_str());
                 refused = true;
             }
         }

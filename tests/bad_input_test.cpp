@@ -402,17 +402,17 @@ TEST(BadInput, StampgenNumbersBeyond16BitsAndOddArguments)
 TEST(BadInput, KeyprobeOddNameLists)
 {
     // keyname.def is read in text mode like a drawing; a name ends at a NUL, as a C string
-    // does. Each name is asked for and answered with the key a (code 0x61).
+    // does, and an empty one names no key. Each name is asked for and answered with the key a
+    // (code 0x61). (Names that are no C names are refused: keyprobe_test.)
     struct {
         std::string list;
         V names;
     } cases[] = {
         {"A\0B\n"s, {"A"}},
-        {"\0\nK_B\n"s, {"", "K_B"}},
+        {"\0\nK_B\n"s, {"K_B"}},
         {"K_\rA\n", {"K_A"}},                     // a lone CR vanishes
         {"K_A\rK_B\r", {"K_AK_B"}},                 // CR-only line ends: one name
         {"K_A\nK_\x1a" "B\n", {"K_A", "K_"}},       // Ctrl-Z ends the list
-        {"\x01\xff\x7f\n", {"\x01\xff\x7f"}},         // binary names are taken as they are
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.list));

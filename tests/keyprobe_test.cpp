@@ -20,6 +20,9 @@ using kit::read_file;
 using kit::write_file;
 
 const std::string blanks(13, ' '); // after the name in every prompt
+// After the last key the cursor goes to the start of the next line: a carriage return and a
+// line feed, which the terminal's output processing writes as CR CR LF.
+const std::string next_line = "\r\r\n";
 
 // The worked example's key.h, as keyprobe started as C:\TOOLS\KEYPROBE.EXE writes it after
 // Esc, Backspace, Ctrl+PgDn and F1.
@@ -187,7 +190,7 @@ TEST_F(KeyProbe, WorkedExampleToTheByte)
     EXPECT_EQ(s.screen(), keypad_on + "\x1b[H\x1b[2J" + home + "Type K_ESC" + blanks + queries +
                               xterm_modes_on + home + "Type K_BACKSPACE" + blanks + home +
                               "Type K_CTRL_PAGE_DOWN" + blanks + home + "Type K_F1" + blanks +
-                              xterm_modes_off + keypad_off);
+                              next_line + xterm_modes_off + keypad_off);
 }
 
 // Which terminal gets which requests, from TERM, its description and its answers; each given
@@ -262,7 +265,8 @@ TEST_F(KeyProbe, ModeRequestsFollowTheTerminal)
             EXPECT_TRUE(between.starts_with("Type K_A" + blanks + (c.asked ? queries : "") + c.on))
                 << kit::printable(between);
             EXPECT_EQ(screen.find("\x1b[c") != std::string::npos, c.asked);
-            EXPECT_TRUE(screen.ends_with("Type K_B" + blanks + c.off + c.keypad_off))
+            EXPECT_TRUE(screen.ends_with("Type K_B" + blanks + (ended_by_signal ? "" : next_line) +
+                                         c.off + c.keypad_off))
                 << kit::printable(screen);
             EXPECT_EQ(settings_difference(s.settings_before(), s.settings()), "");
             if (!ended_by_signal) {
@@ -464,7 +468,7 @@ TEST_F(KeyProbe, PromptAtTopLeftOfTheClearedScreen)
         const bool vt52 = c.term == "vt52";
         const std::string on = vt52 ? "\x1b=" : "", off = vt52 ? "\x1b>" : "";
         EXPECT_EQ(screen, on + c.clear + c.home + "Type K_A" + blanks + c.home + "Type K_B" +
-                              blanks + off);
+                              blanks + next_line + off);
         EXPECT_EQ(defines(), (std::vector<std::string>{"#define K_A\t\t\t0x61",
                                                         "#define K_B\t\t\t0x4800"}));
     }
@@ -476,11 +480,11 @@ TEST_F(KeyProbe, NamesOfEveryLengthAndForm)
     write_file(dir / "keyname.def", "N7_4567\n" "N8_45678\n" "N15_567890abcde\n"
                                     "N16_567890abcdef\n" "N23_567890abcdefghijklm\n"
                                     "N24_567890abcdefghijklmn\n" + long_name + "\n"
-                                    "\n" "K_CRLF\r\n" "LAST");
+                                    "K_CRLF\r\n" "LAST");
     kit::pty_session s(under("xterm"));
     const char* names[] = {"N7_4567", "N8_45678", "N15_567890abcde", "N16_567890abcdef",
                            "N23_567890abcdefghijklm", "N24_567890abcdefghijklmn",
-                           long_name.c_str(), "", "K_CRLF", "LAST"};
+                           long_name.c_str(), "K_CRLF", "LAST"};
     std::vector<pressed> keys;
     for (const char* n : names)
         keys.push_back({n, "a"});
@@ -495,7 +499,6 @@ TEST_F(KeyProbe, NamesOfEveryLengthAndForm)
                              "#define N23_567890abcdefghijklm\t0x61",
                              "#define N24_567890abcdefghijklmn\t0x61", // one tab, not glued
                              "#define " + long_name + "\t0x61",        // one name, whole
-                             "#define \t\t\t0x61",                     // the blank line
                              "#define K_CRLF\t\t\t0x61",
                              "#define LAST\t\t\t0x61",                 // no line feed
                          }));
@@ -514,6 +517,76 @@ TEST_F(KeyProbe, EmptyNameListReadsNoKey)
     EXPECT_EQ(got[46], "#endif");
     // keypad-transmit mode alone, cleared, no prompt, nothing asked: no key to ask for
     EXPECT_EQ(s.screen(), keypad_on + "\x1b[H\x1b[2J" + keypad_off);
+}
+
+// keyname.def as people write it: lines empty or of blanks alone name no key and are passed over
+// without a prompt, blanks around a name stay as written, and the header compiles. A file of
+// such lines alone gives the header without key definitions.
+TEST_F(KeyProbe, BlankLinesAreNoNames)
+{
+    const struct {
+        std::string what, def;
+        std::vector<pressed> keys;
+        std::vector<std::string> defines;
+    } cases[] = {
+        {"blank lines around and between names", "\nK_A\n \t \n  K_B\t\r\n\n\n",
+         {{"K_A", "a"}, {"  K_B\t", "b"}},
+         {"#define K_A\t\t\t0x61", "#define   K_B\t\t\t\t0x62"}},
+        {"blank lines alone", " \n\t\n\n", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(dir / "keyname.def", c.def);
+        kit::pty_session s(under("xterm"));
+        answer(s, c.keys);
+        const kit::outcome o = s.wait();
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(defines(), c.defines);
+        EXPECT_EQ(s.screen().find("Type "), c.keys.empty() ? std::string::npos : s.screen().find("Type K_A"))
+            << kit::printable(s.screen());
+        EXPECT_EQ(kit::lines(read_file(dir / "key.h")).size(), 47u + c.keys.size());
+        write_file(dir / "uses.c", "#include \"key.h\"\nint codes[] = {0,\n" +
+                                       std::string(c.keys.empty() ? "" : "K_A, K_B,\n") + "};\n");
+        const kit::outcome cc = kit::run(kit::in(dir.path(), DOSGEN_CC, {"-fsyntax-only", "-Werror", "uses.c"}));
+        EXPECT_EQ(cc.status, 0) << cc.err;
+    }
+}
+
+// A name that could not make a line of a header that compiles stops the run before anything
+// else: its line and the name in the message (blanks around it inside the quotes, control bytes
+// escaped), status 3, key.h as it was to the byte, the terminal not touched.
+TEST_F(KeyProbe, NameThatIsNoCNameIsRefused)
+{
+    const struct {
+        std::string def;
+        std::string shown; // line: "name", as the message gives them
+    } cases[] = {
+        {"K_A\nK B\n", "2: \"K B\""},
+        {"K_A\n9LIVES\n", "2: \"9LIVES\""},
+        {"K-A\n", "1: \"K-A\""},
+        {"K_A\n\n \nK_(\n", "4: \"K_(\""},              // blank lines count as lines
+        {"K_A\r\nK.B\r\n", "2: \"K.B\""},                // CRs dropped, as text mode reads
+        {"  K_\tB \n", "1: \"  K_\\tB \""},                // blanks around shown, tab escaped
+        {"K_\x01\n", "1: \"K_\\x01\""},
+        {"K\\A\n", "1: \"K\\\\A\""},
+        {"K_\xc3\xa9\n", "1: \"K_\xc3\xa9\""},            // UTF-8 as it stands
+        {"K_A\nLAST-", "2: \"LAST-\""},                   // a last line without a line feed
+    };
+    const std::string before = "/* captured before */\r\n#define K_A 0x61"; // no last line feed
+    for (const auto& c : cases) {
+        SCOPED_TRACE(kit::printable(c.def));
+        write_file(dir / "keyname.def", c.def);
+        write_file(dir / "key.h", before);
+        kit::pty_session s(under("xterm"));
+        const kit::outcome o = s.wait();
+        EXPECT_EQ(o.status, 3);
+        EXPECT_EQ(o.err, self + ": keyname.def:" + c.shown.substr(0, c.shown.find(':')) +
+                             ": not a C name: " + c.shown.substr(c.shown.find(':') + 2) + "\n");
+        EXPECT_EQ(read_file(dir / "key.h"), before);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+        EXPECT_EQ(s.screen(), "");
+        EXPECT_EQ(settings_difference(s.settings_before(), s.settings()), "");
+    }
 }
 
 // Ended from outside in the middle of the dialogue: the terminal is given back as it was, and

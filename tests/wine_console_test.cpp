@@ -154,7 +154,8 @@ TEST_F(WineConsole, ControlEventEndsTheRunWithAFailure)
 // After keyprobe.exe the console reads lines again as it did before: a command of the same
 // console (cmd's set /p, which reads one line with echo) gets the whole line typed. Left in
 // keyprobe's modes it would get one character and show none of them. Both when the run ends
-// at its end and when it ends early (no keyname.def, status 3).
+// at its end, where the cursor has gone to the line below the last prompt, and when it ends
+// early (no keyname.def, status 3).
 TEST_F(WineConsole, ConsoleModesAreGivenBack)
 {
     for (const bool with_names : {false, true}) {
@@ -176,6 +177,14 @@ TEST_F(WineConsole, ConsoleModesAreGivenBack)
         ASSERT_TRUE(s.wait_for("Line:", with_names ? std::chrono::seconds(20) : first_prompt_wait))
             << kit::printable(s.screen());
         ASSERT_TRUE(console_reads_keys(s)) << kit::printable(s.screen());
+        if (with_names) {
+            // cmd's prompt begins the line below keyprobe's last prompt.
+            const std::string& screen = s.screen();
+            const std::size_t prompt = screen.rfind("Type K_ESC"), line = screen.find("Line:", prompt);
+            ASSERT_NE(line, std::string::npos) << kit::printable(screen);
+            EXPECT_NE(screen.substr(prompt, line - prompt).find('\n'), std::string::npos)
+                << kit::printable(screen.substr(prompt));
+        }
         s.type("hello\r");
         EXPECT_TRUE(s.wait_for("hello", std::chrono::seconds(20))) << "no echo: " << kit::printable(s.screen());
         EXPECT_TRUE(s.wait_for("LINE=hello", std::chrono::seconds(20))) << kit::printable(s.screen());
