@@ -20,13 +20,14 @@
 #                    list of them DOSGEN_TABLES
 #   version.c        stampgen's version string, DOSGEN_MAJOR.DOSGEN_MINOR with the date and time
 #                    of the build (SOURCE_DATE_EPOCH in the environment fixes that moment),
-#                    stamped anew whenever a generated file, stampgen or one of the other
-#                    prerequisites the makefile gives it changes
+#                    stamped anew whenever a generated file or the set of drawings, stampgen
+#                    or one of the other prerequisites the makefile gives it changes
 #   keys             (a goal, never made by itself) keyprobe at the terminal, which writes
 #                    key.h anew from keyname.def
 #
-# DOSGEN_GENERATED lists every file made here, for a clean rule. The goals in
-# DOSGEN_NO_RULES_GOALS (clean and keys) neither read nor make bitmap.dep.
+# DOSGEN_GENERATED lists every file made here, for a clean rule, and nothing else: of bitmap/
+# the sources that bitmap.dep names, never a file of the makefile's own. The goals in
+# DOSGEN_NO_RULES_GOALS (clean and keys) neither read the rules nor make bitmap.dep.
 #
 # The programs write their outputs whole or not at all, but keytab and slopetab write to
 # standard output, which the shell creates first: .DELETE_ON_ERROR has make delete such a
@@ -83,8 +84,16 @@ bitmap.dep: drawings.lst $(call dosgen_program,$(PIXRULES))
 # bitmap.dep names each generated file and its drawing without their folder (arrow.c: arrow.sbm);
 # both lie in bitmap/. This make runs one level up, so its rules are read with the folder put
 # in front of both names.
+#
+# A bitmap source that the previous rules made (bitmap.mk as it was) and no rule makes any more
+# goes too: its drawing is gone, and a build must fail where a fresh one would, not go on
+# with the old bitmap. Only the files of the kit's rules, never another file in bitmap/.
 bitmap.mk: bitmap.dep
+	$(if $(dosgen_dropped),rm -f $(dosgen_dropped))
 	sed -e 's|^\([^#][^:]*\): |bitmap/\1: bitmap/|' bitmap.dep > $@
+
+dosgen_dropped = $(filter-out $(addprefix bitmap/,$(filter %.c,$(file <bitmap.dep))),\
+                              $(filter bitmap/%.c,$(file <bitmap.mk)))
 
 ifneq ($(dosgen_rules_goals),)
 include bitmap.mk
@@ -98,7 +107,8 @@ dosgen_kind = $(patsubst .sbm,SBM,$(patsubst .bmp,BMP,$(patsubst .csr,CSR,$(call
 dosgen_drawing = $(firstword $(filter-out $(call dosgen_program,$(PIXSRC)),$^))
 dosgen_form = $(foreach option,$(DOSGEN_$(call dosgen_kind,$(dosgen_drawing))_FORM),$(option) )
 
-$(DOSGEN_BITMAP_C): bitmap/%.c: $(call dosgen_program,$(PIXSRC))
+# Drawings of two kinds with one base name (arrow.sbm, arrow.csr) make one file, of the first.
+$(sort $(DOSGEN_BITMAP_C)): bitmap/%.c: $(call dosgen_program,$(PIXSRC))
 	$(PIXSRC) $(dosgen_form)'$(dosgen_drawing)'
 
 DOSGEN_TABLES := keytab.c slopetab.c ahdtbl.c
@@ -112,7 +122,8 @@ slopetab.c: $(call dosgen_program,$(SLOPETAB))
 ahdtbl.c: $(call dosgen_program,$(BARBTAB))
 	$(BARBTAB)
 
-version.c: $(DOSGEN_BITMAP_C) $(DOSGEN_TABLES) $(call dosgen_program,$(STAMPGEN))
+# The set of drawings is part of what the application is made of: bitmap.dep changes with it.
+version.c: bitmap.dep $(DOSGEN_BITMAP_C) $(DOSGEN_TABLES) $(call dosgen_program,$(STAMPGEN))
 	$(STAMPGEN) $(DOSGEN_MAJOR) $(DOSGEN_MINOR)
 
 # keyprobe is interactive, so it runs only when asked for, on a terminal. It replaces key.h only
@@ -121,7 +132,6 @@ version.c: $(DOSGEN_BITMAP_C) $(DOSGEN_TABLES) $(call dosgen_program,$(STAMPGEN)
 keys:
 	$(KEYPROBE)
 
-DOSGEN_GENERATED = drawings.lst bitmap.dep bitmap.mk $(wildcard bitmap/*.c) $(DOSGEN_TABLES) \
-                   version.c
+DOSGEN_GENERATED = drawings.lst bitmap.dep bitmap.mk $(DOSGEN_BITMAP_C) $(DOSGEN_TABLES) version.c
 
 .DEFAULT_GOAL := $(dosgen_default_goal)

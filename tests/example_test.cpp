@@ -493,6 +493,67 @@ TEST(MakeFragment, MakesWhatTheProgramsWriteByHand)
     }
 }
 
+// A drawing deleted takes its bitmap source with it, so that the incremental build fails where a
+// fresh one does (app.c includes what the drawing made); a source that another drawing still
+// makes stays, and so does a file of the user's in bitmap/, which the clean rule leaves too.
+TEST(MakeFragment, ADeletedDrawingTakesItsSourceWithIt)
+{
+    const std::string make = in_path("make");
+    ASSERT_FALSE(make.empty()) << "the make fragment needs GNU make";
+    kit::temp_dir d;
+    fs::create_directory(d / "bitmap");
+    for (const char* drawing : {"ARROW.SBM", "hand.csr"})
+        fs::copy(source_dir / "example/bitmap" / drawing, d / "bitmap" / drawing);
+    kit::write_file(d / "bitmap/pen.csr", "0 0..\n*.*\n.*.\n");
+    kit::write_file(d / "bitmap/arrow.csr", "0 0.\n**\n");
+    const std::string mine = "/* the user's own, made by no drawing */\nint mine;\n";
+    kit::write_file(d / "bitmap/mine.c", mine);
+    kit::write_file(d / "Makefile", "all: app\nDOSGEN_BIN = " + kit::programs_for_builds() +
+                                        "\ninclude " + (source_dir / "make/dosgen.mk").string() +
+                                        "\napp: app.c $(DOSGEN_BITMAP_C) version.c\n\t" DOSGEN_CC
+                                        " -fsyntax-only app.c\n\ttouch $@\n"
+                                        "tidy:\n\trm -f app $(DOSGEN_GENERATED)\n");
+    kit::write_file(d / "app.c", "#include \"bitmap/arrow.c\"\n#include \"bitmap/pen.c\"\n");
+    auto run_make = [&](const fs::path& where, const std::vector<std::string>& args = {}) {
+        return kit::run(kit::in(where, make, args));
+    };
+    kit::outcome o = run_make(d.path());
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+    ASSERT_TRUE(fs::exists(d / "bitmap/pen.c"));
+
+    fs::remove(d / "bitmap/pen.csr");
+    fs::remove(d / "bitmap/ARROW.SBM"); // arrow.c is still arrow.csr's
+    o = run_make(d.path());
+    EXPECT_NE(o.status, 0) << o.out;
+    EXPECT_NE(o.out.find("rm -f bitmap/pen.c\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.err.find("bitmap/pen.c"), std::string::npos) << o.err; // app.c's include fails
+    EXPECT_FALSE(fs::exists(d / "bitmap/pen.c"));
+    EXPECT_TRUE(fs::exists(d / "bitmap/arrow.c"));
+    EXPECT_EQ(kit::read_file(d / "bitmap/mine.c"), mine);
+
+    // A fresh copy of the same tree fails the same way.
+    kit::temp_dir fresh;
+    for (const char* f : {"Makefile", "app.c", "bitmap/arrow.csr", "bitmap/hand.csr", "bitmap/mine.c"}) {
+        fs::create_directories((fresh / f).parent_path());
+        fs::copy(d / f, fresh / f);
+    }
+    const kit::outcome f = run_make(fresh.path());
+    EXPECT_NE(f.status, 0) << f.out;
+    EXPECT_NE(f.err.find("bitmap/pen.c"), std::string::npos) << f.err;
+
+    // The drawing back: the build goes through again; the clean rule takes the kit's files alone.
+    kit::write_file(d / "bitmap/pen.csr", "0 0..\n*.*\n.*.\n");
+    o = run_make(d.path());
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+    o = run_make(d.path(), {"tidy"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::set<std::string> left;
+    for (const auto& e : fs::recursive_directory_iterator(d.path()))
+        left.insert(fs::relative(e.path(), d.path()).string());
+    EXPECT_EQ(left, (std::set<std::string>{"Makefile", "app.c", "bitmap", "bitmap/arrow.csr",
+                                           "bitmap/hand.csr", "bitmap/pen.csr", "bitmap/mine.c"}));
+}
+
 // dosgen(7), the overview: it lints clean, renders without a warning, has the NAME line that the
 // manual's index takes (man dosgen, apropos dosgen), and points to the page of every program.
 TEST(ManualPages, TheOverviewRendersCleanAndNamesEveryProgram)
