@@ -52,8 +52,9 @@ foreach(program IN LISTS DOSGEN_ALL_PROGRAMS)
   list(APPEND host_sources "${CMAKE_CURRENT_SOURCE_DIR}/${program}/${program}.cpp")
 endforeach()
 # The headers of a program's own folder.
-list(APPEND host_sources "${CMAKE_CURRENT_SOURCE_DIR}/pixsrc/pack.h"
-  "${CMAKE_CURRENT_SOURCE_DIR}/slopetab/slope_table.h")
+file(GLOB program_headers "${CMAKE_CURRENT_SOURCE_DIR}/pixsrc/*.h"
+  "${CMAKE_CURRENT_SOURCE_DIR}/slopetab/*.h")
+list(APPEND host_sources ${program_headers})
 ExternalProject_Add_StepDependencies(dosgen_host build ${host_sources})
 
 foreach(program location IN ZIP_LISTS DOSGEN_ALL_PROGRAMS host_programs)

@@ -5,10 +5,10 @@
 #pragma once
 
 #include "drawing.h"
+#include "packing.h"
 #include "textfile.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,252 +18,7 @@
 #include <string_view>
 #include <vector>
 
-// SSE2 packs sixteen characters with a few instructions; every x86-64 compiler has it (gcc and
-// clang say so with __SSE2__, MSVC with _M_X64 or _M_IX86_FP). Elsewhere the portable packing
-// does the same in 64-bit words.
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#define PIXSRC_SSE2 1
-#include <emmintrin.h>
-#endif
-
 namespace pixsrc {
-
-// ---- File-scope tables -------------------------------------------------------------------------
-
-// b with its bits in the opposite order.
-constexpr unsigned reversed_bits(unsigned b)
-{
-    unsigned r = 0;
-    for (unsigned bit = 0; bit < 8; ++bit)
-        if (b & (1u << bit))
-            r |= 0x80u >> bit;
-    return r;
-}
-
-// byte_text[c] is the text "0x%02x," gives for the byte of code c, padded to 8 characters so that
-// one 8-byte copy puts it down (the 3 bytes of padding are overwritten by what follows).
-// pair_text[c] is "%02x," for it, padded to 4: the low half and comma of a word. The code of a
-// byte is the byte itself, or what a packing gathers more cheaply: on SSE2 the byte with its
-// bits the other way round (the mask of its eight characters, bit k for character k), in the
-// portable packing the complement of that mask (a bit for each character that is not '*').
-struct hex_tables {
-    char byte_text[256][8];
-    char pair_text[256][4];
-};
-enum class code { byte, mask, not_mask };
-constexpr hex_tables make_hex_tables(code kind)
-{
-    constexpr char digits[] = "0123456789abcdef";
-    hex_tables t{};
-    for (unsigned c = 0; c < 256; ++c) {
-        const unsigned b = kind == code::mask ? reversed_bits(c) : kind == code::not_mask ? reversed_bits(~c & 0xff) : c;
-        const char hi = digits[b >> 4], lo = digits[b & 15];
-        const char byte_text[8] = {'0', 'x', hi, lo, ',', 0, 0, 0};
-        const char pair_text[4] = {hi, lo, ',', 0};
-        for (int i = 0; i < 8; ++i)
-            t.byte_text[c][i] = byte_text[i];
-        for (int i = 0; i < 4; ++i)
-            t.pair_text[c][i] = pair_text[i];
-    }
-    return t;
-}
-inline constexpr hex_tables hex = make_hex_tables(code::byte);
-
-// ---- Packing sixteen characters at a time ------------------------------------------------------
-
-// The bytes that end the usual case of a row: true when its n_chars hold a NUL (the end of its
-// text), or a carriage return or Ctrl-Z (the reader's text not yet text mode's), or when a line
-// feed comes among the first n_text (the line is shorter). Asked only when a quick look found a
-// control character there, which other control characters are too.
-inline bool holds_row_end(const char* text, std::size_t n_chars, std::size_t n_text)
-{
-    return std::memchr(text, '\0', n_chars) || std::memchr(text, '\r', n_chars) || std::memchr(text, 0x1a, n_chars) ||
-           std::memchr(text, '\n', std::min(n_chars, n_text));
-}
-
-// pack_blocks(text, n_chars, p, put) packs the text of a row sixteen characters, two bytes, at a
-// time, as far as whole blocks of it go: pixel k ('*' at text[k]) is bit 7 - k % 8 of byte k / 8.
-// It writes each pair of bytes with out = put(out, left, right), their codes in code_hex's sense,
-// out starting at p, leaves p at the end and returns the characters packed. (The output pointer
-// is a local: through a reference it would be stored and loaded again around each of put's
-// stores.) The text ends at n_chars or at its first NUL, whichever comes first; the caller packs
-// the rest one character at a time. pack_whole_blocks(text, n_chars, n_text, p, put) packs every
-// block of a text whose n_chars, a multiple of 16, hold none of the bytes that end the usual case
-// of a row (holds_row_end), for less work per block; false when they hold one.
-#if defined(PIXSRC_SSE2)
-
-// The packing below hands put the masks of the characters, as movemask gathers them: the text
-// of a byte is looked up by its mask, which saves turning each mask round first.
-inline constexpr hex_tables code_hex = make_hex_tables(code::mask);
-
-// A block at a time: compare with '*' and with NUL and gather one bit per character; each half of
-// the mask is the code of a byte (code_hex). A NUL ends the text at its block; the test costs
-// next to nothing here.
-template <class Put>
-std::size_t pack_blocks(const char* text, std::size_t n_chars, char*& p, Put put)
-{
-    char* out = p;
-    const __m128i star = _mm_set1_epi8('*'), nul = _mm_setzero_si128();
-    std::size_t k = 0;
-    for (; k + 16 <= n_chars; k += 16) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(c, nul)) != 0)
-            break;
-        const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, star)));
-        out = put(out, m & 0xff, m >> 8);
-    }
-    p = out;
-    return k;
-}
-
-// The blocks of a row whose values all lie in whole blocks, packed the way above, with a look
-// for control characters (below a space) in the same pass, the line's own line feed just past
-// its first n_text characters left out: true when there is none, or none of those that end the
-// usual case (holds_row_end); false otherwise, and what went to put is then of no use.
-template <class Put>
-bool pack_whole_blocks(const char* text, std::size_t n_chars, std::size_t n_text, char*& p, Put put)
-{
-    char* out = p;
-    const __m128i star = _mm_set1_epi8('*'), space = _mm_set1_epi8(' ');
-    __m128i least = _mm_cmpeq_epi8(space, space); // the least byte so far in each place
-    std::size_t k = 0;
-    for (; k + 16 < n_chars; k += 16) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
-        least = _mm_min_epu8(least, c);
-        const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, star)));
-        out = put(out, m & 0xff, m >> 8);
-    }
-    if (k == n_chars)
-        return true; // no block at all
-    // The last block, where the line's own line feed may lie.
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
-    const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, star)));
-    p = put(out, m & 0xff, m >> 8);
-    // The places where a byte is below a space: the least byte below it there.
-    const auto below_space = [space](__m128i b) {
-        return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(b, space), b))) & 0xffffu;
-    };
-    const unsigned text_bits = n_text >= k + 16 ? 0xffffu : (1u << (n_text - k)) - 1;
-    const unsigned controls = below_space(least) | (below_space(c) & text_bits);
-    return controls == 0 || !holds_row_end(text, n_chars, n_text);
-}
-
-#else
-
-// Eight characters in a 64-bit word, character k in byte k (bits 8k to 8k + 7) on every host: a
-// single load on a little-endian machine, its bytes turned round on a big-endian one.
-inline std::uint64_t load8(const char* s)
-{
-    std::uint64_t w;
-    std::memcpy(&w, s, sizeof w);
-    if constexpr (std::endian::native == std::endian::big) {
-        std::uint64_t r = 0;
-        for (int k = 0; k < 8; ++k, w >>= 8)
-            r = r << 8 | (w & 0xff);
-        w = r;
-    }
-    return w;
-}
-
-// The packing below hands put the complements of the masks, which take fewer steps.
-inline constexpr hex_tables code_hex = make_hex_tables(code::not_mask);
-
-inline constexpr std::uint64_t ones = 0x0101010101010101u;  // 0x01 in every byte
-inline constexpr std::uint64_t highs = 0x8080808080808080u; // the high bit of every byte
-inline constexpr std::uint64_t lows = 0x7f7f7f7f7f7f7f7fu;  // the other seven bits
-inline constexpr std::uint64_t stars = ones * '*';
-
-// The high bits of y, at 8k + 7 for byte k, gathered into a byte, bit k from byte k: each bit
-// of the multiplier (at 7j) adds a copy of y shifted by 7j, so the bit of byte k lands at
-// 8k + 7 + 7j; at j = 7 - k that is 56 + k, in the top byte, and no two of the 64 copies of
-// bits ever land in one position (8k + 7j names k and j), so nothing carries.
-inline unsigned char gather_highs(std::uint64_t y)
-{
-    return static_cast<unsigned char>((y * 0x0002040810204081u) >> 56);
-}
-
-// The code of the byte of the eight characters of w, bit k set where character k is not '*'.
-// Bytes equal to '*' become 0 under the xor; adding 0x7f to the low seven bits of a byte sets
-// its high bit unless all seven are 0, never carrying into the next byte, and the or sets it
-// where the byte's own high bit is set, so the high bits mark exactly the bytes that are not
-// '*'.
-inline unsigned char star_code(std::uint64_t w)
-{
-    const std::uint64_t x = w ^ stars;
-    return gather_highs((((x & lows) + lows) | x) & highs);
-}
-
-// The same for a word none of whose bytes has its high bit set, as '*' has not: then no byte of
-// the xor has it either, and adding 0x7f to a byte sets it unless the byte is 0, without a carry.
-inline unsigned char star_code_7bit(std::uint64_t w)
-{
-    return gather_highs(((w ^ stars) + lows) & highs);
-}
-
-// Two words at a time. The end of the text is found first, in one search of the row: a test
-// for NUL in every word would cost as much again as the packing.
-template <class Put>
-std::size_t pack_blocks(const char* text, std::size_t n_chars, char*& p, Put put)
-{
-    const void* nul = std::memchr(text, '\0', n_chars);
-    if (nul)
-        n_chars = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
-    std::size_t k = 0;
-    char* out = p;
-    for (; k + 16 <= n_chars; k += 16)
-        out = put(out, star_code(load8(text + k)), star_code(load8(text + k + 8)));
-    p = out;
-    return k;
-}
-
-// With highs, not zero when a byte of w is below a space or has its high bit set: subtracting
-// 0x20 from each byte sets the high bit of one below a space, and a borrow into the next byte
-// comes only from such a byte; the or adds the bytes' own high bits. The mask is left to the
-// caller, once for a whole row.
-inline std::uint64_t unusual_of(std::uint64_t w)
-{
-    return (w - ones * ' ') | w;
-}
-
-// The first n bytes of a word (all of them from 8 on).
-inline std::uint64_t first_bytes(std::size_t n)
-{
-    return n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << 8 * n) - 1;
-}
-
-// The blocks of a row whose values all lie in whole blocks, packed as seven-bit text with a look
-// for other bytes in the same pass, the line's own line feed just past its first n_text
-// characters left out. A row that holds a control character or a byte with its high bit set is
-// packed again the exact way, unless it holds one of the bytes that end the usual case
-// (holds_row_end): false then, and what went to put is of no use.
-template <class Put>
-bool pack_whole_blocks(const char* text, std::size_t n_chars, std::size_t n_text, char*& p, Put put)
-{
-    if (n_chars == 0)
-        return true;
-    char* out = p;
-    std::uint64_t unusual = 0;
-    std::size_t k = 0;
-    for (; k + 16 < n_chars; k += 16) {
-        const std::uint64_t left = load8(text + k), right = load8(text + k + 8);
-        unusual |= unusual_of(left) | unusual_of(right);
-        out = put(out, star_code_7bit(left), star_code_7bit(right));
-    }
-    // The last block, where the line's own line feed may lie.
-    const std::uint64_t left = load8(text + k), right = load8(text + k + 8);
-    const std::size_t n = std::min<std::size_t>(n_text - k, 16);
-    unusual |= (unusual_of(left) & first_bytes(n)) | (unusual_of(right) & first_bytes(n > 8 ? n - 8 : 0));
-    if ((unusual & highs) == 0) {
-        p = put(out, star_code_7bit(left), star_code_7bit(right));
-        return true;
-    }
-    if (holds_row_end(text, n_chars, n_text))
-        return false;
-    pack_blocks(text, n_chars, p, put); // from p again; no NUL stops it
-    return true;
-}
-
-#endif
 
 // ---- Small routines ----------------------------------------------------------------------------
 
@@ -320,7 +75,7 @@ public:
         char* p;
         do {
             const std::uint64_t end = done + std::min(n_pairs - done, block);
-            p = room(std::min(n_pairs - done, block) * 10 + 8);
+            p = room(std::min(n_pairs - done, block) * pair_text_width + row_tail);
             // Sixteen characters, two bytes, at a time, as far as whole blocks of the text go.
             if (k < n_chars) {
                 const std::uint64_t stretch = std::min<std::uint64_t>(n_chars - k, 16 * (end - done));
@@ -340,8 +95,8 @@ public:
         } while (done < n_pairs);
         if (n_packed_ % 2 != 0) // an odd number of bytes, in the byte form only
             p = put_byte(p, k < n_chars ? pack_byte(text, k, n_chars) : 0);
-        std::memcpy(p, "\n  ", 3);
-        used_ = static_cast<std::size_t>(p + 3 - buf_.get());
+        std::memcpy(p, row_end, row_end_width);
+        used_ = static_cast<std::size_t>(p + row_end_width - buf_.get());
     }
 
     // Packs and writes the rows at the start of text (what the reader holds ahead) that are
@@ -397,15 +152,15 @@ public:
         char* p;
         do {
             const std::uint64_t end = done + std::min(n_pairs - done, block);
-            p = room(std::min(n_pairs - done, block) * 10 + 8);
+            p = room(std::min(n_pairs - done, block) * pair_text_width + row_tail);
             for (; done < end; ++done)
                 p = put_pair(p, bytes_[2 * done], bytes_[2 * done + 1]);
             used_ = static_cast<std::size_t>(p - buf_.get());
         } while (done < n_pairs);
         if (n_packed_ % 2 != 0)
             p = put_byte(p, bytes_[n_packed_ - 1]);
-        std::memcpy(p, "\n  ", 3);
-        used_ = static_cast<std::size_t>(p + 3 - buf_.get());
+        std::memcpy(p, row_end, row_end_width);
+        used_ = static_cast<std::size_t>(p + row_end_width - buf_.get());
     }
 
     // Hands everything collected so far to the stream; a failure shows in its error flag.
@@ -427,7 +182,9 @@ private:
         void operator()(char* p) const { ::operator delete(p, page_alignment); }
     };
     static constexpr std::uint64_t block = 4096; // pairs of one stretch: 40 kB of text at most
-    static constexpr std::size_t slack = 8;       // the padding of the last 8-byte copy
+    // What a row takes besides its pairs: an odd byte's value and the row's end.
+    static constexpr std::size_t row_tail = byte_text_width + row_end_width;
+    static constexpr std::size_t slack = text_copy; // the padding of the last copy of a text
 
     char* room(std::uint64_t n)
     {
@@ -492,7 +249,7 @@ private:
 
     // The room the text of a usual row asks for, and the characters its pairs take (its values
     // are those at most: put_lines and put_row take only such rows).
-    std::size_t usual_room() const { return static_cast<std::size_t>(n_packed_ / 2 * 10 + 8); }
+    std::size_t usual_room() const { return static_cast<std::size_t>(n_packed_ / 2 * pair_text_width + row_tail); }
     std::size_t usual_pair_chars() const { return static_cast<std::size_t>(16 * (n_packed_ / 2)); }
 
     // The text of such a row at p, its values pair_chars characters in pairs and (odd) a byte
@@ -509,15 +266,15 @@ private:
                     return nullptr;
             p = put_byte(p, pack_byte(text, pair_chars, n_chars));
         }
-        std::memcpy(p, "\n  ", 3);
-        return p + 3;
+        std::memcpy(p, row_end, row_end_width);
+        return p + row_end_width;
     }
 
     // "0x%02x," for b at p; returns the end of the text.
     static char* put_byte(char* p, unsigned char b)
     {
-        std::memcpy(p, hex.byte_text[b], 8);
-        return p + 5;
+        std::memcpy(p, hex.byte_text[b], text_copy);
+        return p + byte_text_width;
     }
 
     // Two packed bytes, the left one first, at p: two values in the byte form, or the one word
@@ -535,19 +292,19 @@ private:
     {
         const hex_tables& t = Codes ? code_hex : hex;
         if constexpr (!Words) {
-            std::memcpy(p, t.byte_text[left], 8);
-            std::memcpy(p + 5, t.byte_text[right], 8);
-            return p + 10;
+            std::memcpy(p, t.byte_text[left], text_copy);
+            std::memcpy(p + byte_text_width, t.byte_text[right], text_copy);
+            return p + 2 * byte_text_width;
         } else if constexpr (!Codes) {
             const unsigned char pair[2] = {left, right};
             const std::uint16_t w = swap(pair);
-            std::memcpy(p, hex.byte_text[w >> 8], 8);
-            std::memcpy(p + 4, hex.pair_text[w & 0xff], 4);
-            return p + 7;
+            std::memcpy(p, hex.byte_text[w >> 8], text_copy);
+            std::memcpy(p + word_text_width - low_text_width, hex.pair_text[w & 0xff], sizeof hex.pair_text[0]);
+            return p + word_text_width;
         } else { // the same word from the codes: the left byte's text is its high half
-            std::memcpy(p, t.byte_text[left], 8);
-            std::memcpy(p + 4, t.pair_text[right], 4);
-            return p + 7;
+            std::memcpy(p, t.byte_text[left], text_copy);
+            std::memcpy(p + word_text_width - low_text_width, t.pair_text[right], sizeof t.pair_text[0]);
+            return p + word_text_width;
         }
     }
 
@@ -579,7 +336,7 @@ inline std::uint64_t text_estimate(const dos::drawing_header& h, bool words_p, s
     const std::uint64_t line = h.width + 1;
     if (line == 0 || n_bytes <= line)
         return 0;
-    const std::uint64_t row_text = values_per_row(h.width, words_p) * (words_p ? 7 : 5) + 3;
+    const std::uint64_t row_text = values_per_row(h.width, words_p) * value_text_width(words_p) + row_end_width;
     return (n_bytes - line) / line * row_text + 256;
 }
 

@@ -25,8 +25,8 @@
 #include "../../pixsrc/pack.h"
 #include "output.h"
 
-// The variant fuzz_pixsrc_portable is built as for a host without SSE2.
-#if defined(FUZZ_PORTABLE_PACKING) && defined(PIXSRC_SSE2)
+// The variant fuzz_pixsrc_portable is built with the packing of a host without SSE2.
+#if defined(PIXSRC_PORTABLE) && defined(PIXSRC_SSE2)
 #error "fuzz_pixsrc_portable would test the SSE2 packing"
 #endif
 
