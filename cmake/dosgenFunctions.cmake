@@ -11,8 +11,60 @@
 # Every file written is recorded for the whole build: two calls that would write the same file
 # stop the configuration with a message that names both. The one exception is the same command
 # asked for again in the same directory (the same table, or the same drawing in the same form),
-# which is one file, made once, for every target that asks for it.
+# which is one file, made once, for every target that asks for it. A file that an earlier
+# configuration had written and no call writes any more is removed, so that a build that still
+# includes it fails as a fresh one does.
+#
+# What a call cannot mean stops the configuration with a message that names the call: a word
+# that looks like a keyword and is none (WORD for WORDS), a drawing that is neither a file nor
+# made by a rule of the project, a drawing whose bitmap name is no C name. Rules and sources
+# written after a call count, since the checks that need them run at the end of the directory.
 include_guard(GLOBAL)
+
+# The keywords of each function, for its first form (dosgen_<function>(<var> ...)); the TARGET
+# form takes TARGET, OUTPUT_DIRECTORY and OUTPUT_VARIABLE besides, and dosgen_bitmaps's DRAWINGS.
+macro(_dosgen_keywords function target_form)
+  set(_dosgen_options "")
+  set(_dosgen_values "")
+  set(_dosgen_lists "")
+  if("${function}" STREQUAL "dosgen_bitmaps")
+    set(_dosgen_options WORDS SHARED)
+  elseif("${function}" STREQUAL "dosgen_version")
+    set(_dosgen_lists DEPENDS)
+  endif()
+  if(${target_form})
+    list(APPEND _dosgen_values TARGET OUTPUT_DIRECTORY OUTPUT_VARIABLE)
+    if("${function}" STREQUAL "dosgen_bitmaps")
+      list(APPEND _dosgen_lists DRAWINGS)
+    endif()
+  endif()
+endmacro()
+
+# Parses the arguments of the function that calls it (its first argument TARGET for the TARGET
+# form, else the variable) into arg_<keyword> and arg_UNPARSED_ARGUMENTS, and sets target_form.
+# A word of capitals, digits and '_' alone, at least one capital among them, where a file or a
+# number goes (no dot or slash, so ARROW.SBM stays a drawing) and that is neither a keyword nor
+# an existing file, stops the configuration as an unknown keyword.
+macro(_dosgen_parse function)
+  set(target_form FALSE)
+  set(_dosgen_start 1)
+  if(ARGC GREATER 0 AND ARGV0 STREQUAL "TARGET")
+    set(target_form TRUE)
+    set(_dosgen_start 0)
+  endif()
+  _dosgen_keywords(${function} target_form)
+  cmake_parse_arguments(PARSE_ARGV ${_dosgen_start} arg "${_dosgen_options}" "${_dosgen_values}"
+    "${_dosgen_lists}")
+  foreach(_dosgen_word IN LISTS arg_UNPARSED_ARGUMENTS arg_DRAWINGS arg_DEPENDS)
+    if(_dosgen_word MATCHES "^[A-Z0-9_]*[A-Z][A-Z0-9_]*$"
+       AND NOT EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${_dosgen_word}")
+      set(_dosgen_all ${_dosgen_options} ${_dosgen_values} ${_dosgen_lists})
+      list(JOIN _dosgen_all ", " _dosgen_all)
+      message(FATAL_ERROR "${function}: unknown keyword ${_dosgen_word}; "
+        "${function} takes ${_dosgen_all}\n  in ${call}")
+    endif()
+  endforeach()
+endmacro()
 
 # The bitmap name pixsrc derives from the file name it is given: the text after the last '/'
 # or '\', cut at its first '.', with A-Z lower-cased and no other byte changed.
@@ -80,6 +132,7 @@ function(_dosgen_claim made function output what recipe)
     set_property(GLOBAL PROPERTY "_dosgen_writer ${output}" "${what}")
     set_property(GLOBAL PROPERTY "_dosgen_recipe ${output}" "${recipe}")
     set_property(GLOBAL PROPERTY "_dosgen_dir ${output}" "${CMAKE_CURRENT_BINARY_DIR}")
+    set_property(GLOBAL APPEND PROPERTY _dosgen_outputs "${output}")
     set(${made} FALSE PARENT_SCOPE)
     return()
   endif()
@@ -104,13 +157,109 @@ endfunction()
 
 # Adds files that a target's sources include to that target: header-only sources, which have
 # the target's build make them first, and their folder on its include path. The files are also
-# recorded on the target (DOSGEN_GENERATED) for the version.c of the same target.
+# recorded on the target (DOSGEN_GENERATED) for the version.c of the same target, and for the
+# sources' dependencies at the end of the directory.
 function(_dosgen_add_included target dir files)
   target_sources(${target} PRIVATE ${files})
   set_source_files_properties(${files} PROPERTIES HEADER_FILE_ONLY ON)
   target_include_directories(${target} PRIVATE "${dir}")
   set_property(TARGET ${target} APPEND PROPERTY DOSGEN_GENERATED ${files})
+  set_property(DIRECTORY APPEND PROPERTY _dosgen_targets ${target})
+  _dosgen_at_directory_end()
 endfunction()
+
+# Has _dosgen_directory_end run at the end of the current directory, once.
+function(_dosgen_at_directory_end)
+  get_property(scheduled DIRECTORY PROPERTY _dosgen_scheduled)
+  if(NOT scheduled)
+    set_property(DIRECTORY PROPERTY _dosgen_scheduled TRUE)
+    cmake_language(DEFER CALL _dosgen_directory_end)
+  endif()
+endfunction()
+
+# Whether the compiler of source names the headers it reads to the build (a dependency file, or
+# MSVC's /showIncludes), so that the build knows what the source includes; true for a source of
+# no language of the project. bcc names none.
+function(_dosgen_names_headers out source)
+  get_source_file_property(language "${source}" LANGUAGE)
+  if(NOT language)
+    set(language "")
+    cmake_path(GET source EXTENSION LAST_ONLY extension)
+    string(REGEX REPLACE "^\\." "" extension "${extension}")
+    get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+    foreach(candidate IN LISTS languages)
+      list(FIND CMAKE_${candidate}_SOURCE_FILE_EXTENSIONS "${extension}" at)
+      if(at GREATER_EQUAL 0)
+        set(language ${candidate})
+        break()
+      endif()
+    endforeach()
+  endif()
+  if(language STREQUAL "" OR CMAKE_DEPFILE_FLAGS_${language})
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The end of a directory, where every rule and source of it is known. Each drawing that a call
+# named is a file or made by a rule. Where a compiler names no headers it reads (bcc), each
+# source of a target that the TARGET forms added files to depends on all of those files, so that
+# a changed bitmap or table recompiles what may include it; where it names them, the build
+# recompiles only what does include it.
+function(_dosgen_directory_end)
+  get_property(drawings DIRECTORY PROPERTY _dosgen_drawings)
+  foreach(drawing IN LISTS drawings)
+    get_source_file_property(generated "${drawing}" GENERATED)
+    if(NOT EXISTS "${drawing}" AND NOT generated)
+      get_property(call DIRECTORY PROPERTY "_dosgen_call ${drawing}")
+      cmake_path(GET drawing FILENAME file)
+      string(TOUPPER "${file}" word)
+      set(yes TRUE)
+      _dosgen_keywords(dosgen_bitmaps yes)
+      list(FIND _dosgen_options "${word}" keyword)
+      set(hint "")
+      if(keyword GREATER_EQUAL 0)
+        set(hint " (${word}, the keyword, is written in capitals)")
+      endif()
+      message(FATAL_ERROR "dosgen_bitmaps: no drawing ${drawing}: it is no file, and no rule "
+        "of the project makes it${hint}\n  in ${call}")
+    endif()
+  endforeach()
+  get_property(targets DIRECTORY PROPERTY _dosgen_targets)
+  list(REMOVE_DUPLICATES targets)
+  foreach(target IN LISTS targets)
+    get_target_property(included ${target} DOSGEN_GENERATED)
+    get_target_property(sources ${target} SOURCES)
+    foreach(source IN LISTS sources)
+      if(source MATCHES "\\$<")
+        continue() # a generator expression: known only when the build is generated
+      endif()
+      get_source_file_property(header_only "${source}" HEADER_FILE_ONLY)
+      _dosgen_names_headers(names_headers "${source}")
+      if(NOT header_only AND NOT names_headers)
+        set_property(SOURCE "${source}" APPEND PROPERTY OBJECT_DEPENDS ${included})
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# The end of the whole configuration: a file that an earlier configuration's calls wrote and
+# no call writes now is removed, so that a build that still includes it fails as a fresh one
+# does (files of the calls alone, which the cache keeps the list of, never another).
+function(_dosgen_remove_dropped)
+  get_property(written GLOBAL PROPERTY _dosgen_outputs)
+  foreach(file IN LISTS _DOSGEN_WRITTEN)
+    list(FIND written "${file}" at)
+    if(at LESS 0 AND EXISTS "${file}")
+      file(REMOVE "${file}")
+    endif()
+  endforeach()
+  set(_DOSGEN_WRITTEN "${written}" CACHE INTERNAL "The files that the calls of the dosgen functions write")
+endfunction()
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+  cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _dosgen_remove_dropped)
+endif()
 
 # dosgen_bitmaps(<var> <drawing>... [WORDS] [SHARED])
 # dosgen_bitmaps(TARGET <target> [OUTPUT_DIRECTORY <dir>] [OUTPUT_VARIABLE <var>]
@@ -125,10 +274,9 @@ function(dosgen_bitmaps)
   if(ARGC EQUAL 0)
     message(FATAL_ERROR "dosgen_bitmaps: no arguments")
   endif()
+  _dosgen_parse(dosgen_bitmaps)
   set(target "")
-  if(ARGV0 STREQUAL "TARGET")
-    cmake_parse_arguments(PARSE_ARGV 0 arg "WORDS;SHARED"
-      "TARGET;OUTPUT_DIRECTORY;OUTPUT_VARIABLE" "DRAWINGS")
+  if(target_form)
     if(arg_UNPARSED_ARGUMENTS)
       message(FATAL_ERROR "dosgen_bitmaps: unexpected arguments ${arg_UNPARSED_ARGUMENTS} "
         "(the drawings follow DRAWINGS)")
@@ -137,7 +285,6 @@ function(dosgen_bitmaps)
     set(drawings ${arg_DRAWINGS})
     set(var "${arg_OUTPUT_VARIABLE}")
   else()
-    cmake_parse_arguments(PARSE_ARGV 1 arg "WORDS;SHARED" "" "")
     set(drawings ${arg_UNPARSED_ARGUMENTS})
     set(var "${ARGV0}")
   endif()
@@ -155,8 +302,17 @@ function(dosgen_bitmaps)
       set(drawing "${CMAKE_CURRENT_SOURCE_DIR}/${drawing}")
     endif()
     _dosgen_bitmap_name(name "${drawing}")
-    if(name STREQUAL "")
-      message(FATAL_ERROR "dosgen_bitmaps: ${drawing} gives no bitmap name")
+    if(NOT name MATCHES "^[a-z_][a-z0-9_]*$")
+      message(FATAL_ERROR "dosgen_bitmaps: ${drawing} gives the bitmap name \"${name}\", "
+        "which is no C name (ASCII letters, digits and _, not a digit first): rename the "
+        "drawing\n  in ${call}")
+    endif()
+    # Whether it is there, or made by a rule, is known at the end of the directory.
+    get_property(named DIRECTORY PROPERTY "_dosgen_call ${drawing}" SET)
+    if(NOT named)
+      set_property(DIRECTORY PROPERTY "_dosgen_call ${drawing}" "${call}")
+      set_property(DIRECTORY APPEND PROPERTY _dosgen_drawings "${drawing}")
+      _dosgen_at_directory_end()
     endif()
     set(output "${dir}/bitmap/${name}.c")
     string(JOIN " " comment pixsrc ${options} "${drawing}")
@@ -189,9 +345,9 @@ endfunction()
 # the output folder on its include path.
 function(dosgen_table)
   _dosgen_call(call dosgen_table ${ARGV})
+  _dosgen_parse(dosgen_table)
   set(target "")
-  if(ARGC GREATER 0 AND ARGV0 STREQUAL "TARGET")
-    cmake_parse_arguments(PARSE_ARGV 0 arg "" "TARGET;OUTPUT_DIRECTORY;OUTPUT_VARIABLE" "")
+  if(target_form)
     _dosgen_target(target dosgen_table "${arg_TARGET}")
     set(programs ${arg_UNPARSED_ARGUMENTS})
     set(var "${arg_OUTPUT_VARIABLE}")
@@ -246,21 +402,20 @@ endfunction()
 # SOURCE_DATE_EPOCH from the build's environment for a reproducible stamp.
 function(dosgen_version)
   _dosgen_call(call dosgen_version ${ARGV})
+  _dosgen_parse(dosgen_version)
   set(target "")
-  if(ARGC GREATER 0 AND ARGV0 STREQUAL "TARGET")
-    cmake_parse_arguments(PARSE_ARGV 0 arg "" "TARGET;OUTPUT_DIRECTORY;OUTPUT_VARIABLE" "DEPENDS")
+  set(numbers ${arg_UNPARSED_ARGUMENTS})
+  if(target_form)
     _dosgen_target(target dosgen_version "${arg_TARGET}")
-    set(numbers ${arg_UNPARSED_ARGUMENTS})
     set(var "${arg_OUTPUT_VARIABLE}")
   else()
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "DEPENDS")
-    set(numbers ${arg_UNPARSED_ARGUMENTS})
     set(var "${ARGV0}")
   endif()
   list(LENGTH numbers count)
   if(NOT count EQUAL 2)
+    list(JOIN numbers " " numbers)
     message(FATAL_ERROR "dosgen_version: needs the major and the minor version, "
-      "got \"${numbers}\"")
+      "got \"${numbers}\"\n  in ${call}")
   endif()
   list(GET numbers 0 major)
   list(GET numbers 1 minor)

@@ -48,8 +48,28 @@ const std::vector<std::string> wide_rows = {
     ".*.............*.*.*",
     "................*...",
 };
-const std::string wide_csr = "17 1................\n" + wide_rows[0] + "\n" + wide_rows[1] + "\n" +
-                             wide_rows[2] + "\n" + wide_rows[3] + "\n";
+std::string wide_csr_of(const std::vector<std::string>& rows)
+{
+    std::string text = "17 1................\n";
+    for (const std::string& row : rows)
+        text += row + "\n";
+    return text;
+}
+const std::string wide_csr = wide_csr_of(wide_rows);
+
+// The section of the wide cursor in what show prints, its rows drawn back as drawn.
+void expect_wide_section(const std::string& shown, const std::vector<std::string>& rows)
+{
+    const std::vector<std::string> out = kit::lines(shown);
+    const std::string title = "wide: cursor bitmap from wide.csr, 20 x 4, 16-bit words, hot spot (17, 1)";
+    std::size_t at = 0;
+    while (at < out.size() && out[at] != title)
+        at++;
+    ASSERT_LT(at + rows.size() + 1, out.size()) << "no section " << title << " in\n" << shown;
+    for (std::size_t r = 0; r < rows.size(); r++)
+        EXPECT_EQ(out[at + 1 + r], "  " + rows[r] + (r == 1 ? "  <" : "")) << "row " << r;
+    EXPECT_EQ(out[at + 1 + rows.size()], "  " + std::string(17, ' ') + "^");
+}
 
 // DOSBox's command, to run `line` (a DOS command line) with drive C: the folder c and exit. Its
 // configuration is the test's own, with sdl_settings added to its [sdl] section, and HOME a
@@ -166,15 +186,7 @@ TEST(DosTarget, ShowOnDosPrintsWhatShowOnTheHostPrints)
     EXPECT_EQ(first_difference(host.out, on_dos), "");
 
     // The cursor of two words a row, drawn back as drawn on DOS.
-    const std::vector<std::string> out = kit::lines(on_dos);
-    const std::string title = "wide: cursor bitmap from wide.csr, 20 x 4, 16-bit words, hot spot (17, 1)";
-    std::size_t at = 0;
-    while (at < out.size() && out[at] != title)
-        at++;
-    ASSERT_LT(at + wide_rows.size() + 1, out.size()) << "no section " << title << " in\n" << on_dos;
-    for (std::size_t r = 0; r < wide_rows.size(); r++)
-        EXPECT_EQ(out[at + 1 + r], "  " + wide_rows[r] + (r == 1 ? "  <" : "")) << "row " << r;
-    EXPECT_EQ(out[at + 1 + wide_rows.size()], "  " + std::string(17, ' ') + "^");
+    expect_wide_section(on_dos, wide_rows);
 }
 
 // The example's CMake build cross-compiled for DOS with the kit's bcc toolchain file, which
@@ -235,6 +247,22 @@ TEST_P(DosCMake, CrossBuildsShowComWithTheHostsGenerators)
     std::string on_dos;
     ASSERT_NO_FATAL_FAILURE(show_on_dos(build, tmp / "dosbox", on_dos));
     EXPECT_EQ(first_difference(host.out, on_dos), "");
+
+    // A drawing edited: bcc names no headers it reads, yet show.c, which includes the bitmap, is
+    // compiled again, and SHOW.COM draws the new rows, not the old ones under a new version.
+    const std::vector<std::string> edited = {
+        "*..................*",
+        ".******************.",
+        "*.*.*.*.*.*.*.*.*.*.",
+        "....................",
+    };
+    kit::write_file(src / "bitmap" / "wide.csr", wide_csr_of(edited));
+    o = kit::run(n);
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+    EXPECT_NE(o.out.find("show.c"), std::string::npos) << o.out;
+    fs::remove(build / "OUT.TXT");
+    ASSERT_NO_FATAL_FAILURE(show_on_dos(build, tmp / "dosbox", on_dos));
+    expect_wide_section(on_dos, edited);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kit, DosCMake, ::testing::Values(kit_from::source_tree, kit_from::installed),

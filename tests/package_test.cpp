@@ -259,6 +259,11 @@ TEST_P(Consumer, BuildsRunsAndRebuildsOnlyWhatChanged)
                 links.push_back(s);
         std::sort(links.begin(), links.end());
         EXPECT_EQ(links, c.links);
+        // The compiler names the headers it reads: only what includes the drawing is compiled.
+        const V all = steps(o.out);
+        EXPECT_NE(std::find(all.begin(), all.end(), "Building C object CMakeFiles/consumer.dir/consumer.c.o"),
+                  all.end()) << o.out;
+        EXPECT_EQ(o.out.find("plain.c"), std::string::npos) << o.out;
         EXPECT_EQ(kit::lines(ninja(build, {"-n"}).out).back(), "ninja: no work to do.");
     }
 }
@@ -375,6 +380,8 @@ TEST(Functions, OneWriterForEachFile)
     const fs::path src = d / "src", bin = d / "build";
     fs::create_directories(src / "sub");
     kit::write_file(src / "main.c", "int main(void) { return 0; }\n");
+    for (const char* drawing : {"a.sbm", "A.sbm", "sub/a.csr"})
+        kit::write_file(src / drawing, "*\n");
     for (const layout& l : layouts) {
         SCOPED_TRACE(l.name);
         kit::write_file(src / "CMakeLists.txt",
@@ -404,6 +411,116 @@ TEST(Functions, OneWriterForEachFile)
             }
         }
     }
+}
+
+// A project with the functions and the kit's programs: src/CMakeLists.txt with the calls given
+// after a target app of main.c, configured into build.
+kit::outcome configure_calls(const fs::path& src, const fs::path& build, const std::string& calls)
+{
+    std::string text = "cmake_minimum_required(VERSION 3.25)\nproject(p LANGUAGES C)\n";
+    for (const std::string p : {"pixsrc", "keytab", "slopetab", "barbtab", "stampgen"})
+        text += "add_executable(dosgen::" + p + " IMPORTED)\nset_target_properties(dosgen::" + p +
+                " PROPERTIES IMPORTED_LOCATION [==[" + kit::program(p) + "]==])\n";
+    text += "include(" + (source_dir / "cmake/dosgenFunctions.cmake").string() +
+            ")\nadd_executable(app main.c)\n" + calls;
+    kit::write_file(src / "CMakeLists.txt", text);
+    if (!fs::exists(src / "main.c"))
+        kit::write_file(src / "main.c", "int main(void) { return 0; }\n");
+    return cmake(src.parent_path(), {"-G", "Ninja", "-S", src.string(), "-B", build.string(),
+                                     "-DCMAKE_MAKE_PROGRAM=" DOSGEN_NINJA});
+}
+
+// What a call cannot mean stops the configuration, the message naming the call: a keyword
+// mistyped, a drawing that is no file and no rule makes, a drawing whose bitmap name is no C
+// name. A rule written after the call, a file named in capitals and the numbers of a version
+// are no mistakes.
+TEST(Functions, MistakesStopTheConfigurationNamingTheCall)
+{
+    struct mistake {
+        std::string name;
+        std::string calls;
+        V messages; // in what configure says; none when it succeeds
+    };
+    const mistake mistakes[] = {
+        {"a keyword mistyped", "dosgen_bitmaps(TARGET app DRAWINGS a.sbm WORD)\n",
+         {"dosgen_bitmaps: unknown keyword WORD; dosgen_bitmaps takes WORDS, SHARED, TARGET,",
+          "in dosgen_bitmaps(TARGET app DRAWINGS a.sbm WORD) in ${src}/CMakeLists.txt"}},
+        {"a keyword in lower case", "dosgen_bitmaps(TARGET app DRAWINGS a.sbm shared)\n",
+         {"dosgen_bitmaps: no drawing ${src}/shared: it is no file, and no rule of the project "
+          "makes it (SHARED, the keyword, is written in capitals)",
+          "in dosgen_bitmaps(TARGET app DRAWINGS a.sbm shared) in ${src}/CMakeLists.txt"}},
+        {"DEPEND for DEPENDS", "dosgen_version(TARGET app 2 1 DEPEND main.c)\n",
+         {"dosgen_version: unknown keyword DEPEND; dosgen_version takes TARGET, OUTPUT_DIRECTORY, "
+          "OUTPUT_VARIABLE, DEPENDS",
+          "in dosgen_version(TARGET app 2 1 DEPEND main.c) in"}},
+        {"a keyword of another function", "dosgen_table(TARGET app keytab OUTPUT_DIR o)\n",
+         {"dosgen_table: unknown keyword OUTPUT_DIR; dosgen_table takes TARGET, OUTPUT_DIRECTORY, "
+          "OUTPUT_VARIABLE"}},
+        {"a drawing that is not there", "dosgen_bitmaps(x a.sbm gone.csr)\n",
+         {"dosgen_bitmaps: no drawing ${src}/gone.csr: it is no file, and no rule of the project "
+          "makes it", "in dosgen_bitmaps(x a.sbm gone.csr) in"}},
+        {"a bitmap name that is no C name", "dosgen_bitmaps(x a.sbm my-arrow.sbm)\n",
+         {"dosgen_bitmaps: ${src}/my-arrow.sbm gives the bitmap name \"my-arrow\", which is no C "
+          "name", "in dosgen_bitmaps(x a.sbm my-arrow.sbm) in"}},
+        {"a bitmap name with a digit first", "dosgen_bitmaps(TARGET app DRAWINGS 9LIVES.SBM)\n",
+         {"gives the bitmap name \"9lives\", which is no C name"}},
+        {"a drawing made by a rule written after the call",
+         "dosgen_bitmaps(TARGET app DRAWINGS ${CMAKE_CURRENT_BINARY_DIR}/made.sbm)\n"
+         "add_custom_command(OUTPUT made.sbm COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/a.sbm made.sbm)\n",
+         {}},
+        {"a file named in capitals", "dosgen_bitmaps(x ARROW)\ndosgen_version(v 2 13 DEPENDS VERSION)\n", {}},
+    };
+    kit::temp_dir d;
+    const fs::path src = d / "src", bin = d / "build";
+    fs::create_directories(src);
+    for (const char* file : {"a.sbm", "my-arrow.sbm", "9LIVES.SBM", "ARROW", "VERSION"})
+        kit::write_file(src / file, "*\n");
+    for (const mistake& m : mistakes) {
+        SCOPED_TRACE(m.name);
+        fs::remove_all(bin);
+        const kit::outcome o = configure_calls(src, bin, m.calls);
+        if (m.messages.empty()) {
+            EXPECT_EQ(o.status, 0) << o.err;
+            EXPECT_EQ(o.err, "");
+            continue;
+        }
+        EXPECT_NE(o.status, 0);
+        const std::string said = std::regex_replace(o.err, std::regex(R"(\s+)"), " ");
+        for (std::string text : m.messages) {
+            text = std::regex_replace(text, std::regex(R"(\$\{src\})"), src.string());
+            EXPECT_NE(said.find(text), std::string::npos) << text << "\n" << o.err;
+        }
+    }
+}
+
+// A file that the calls wrote and no call writes any more goes with the next configuration, so
+// that a build that still includes it fails as a fresh one does; the other files stay.
+TEST(Functions, AFileNoCallWritesAnyMoreIsRemoved)
+{
+    kit::temp_dir d;
+    const fs::path src = d / "src", bin = d / "build";
+    fs::create_directories(src);
+    kit::write_file(src / "a.sbm", "*\n");
+    kit::write_file(src / "pen.csr", "0 0.\n*\n");
+    kit::write_file(src / "main.c", "#include \"bitmap/a.c\"\n#include \"bitmap/pen.c\"\n#include \"keytab.c\"\n"
+                                    "int main(void) { return a_bits[0] + pen_bits[0]; }\n");
+    kit::outcome o = configure_calls(src, bin, "dosgen_bitmaps(TARGET app DRAWINGS a.sbm pen.csr WORDS)\n"
+                                               "dosgen_table(TARGET app keytab)\n");
+    ASSERT_EQ(o.status, 0) << o.err;
+    o = ninja(bin);
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+    ASSERT_TRUE(fs::exists(bin / "bitmap/pen.c"));
+    kit::write_file(bin / "mine.c", "/* the user's own */\n");
+
+    o = configure_calls(src, bin, "dosgen_bitmaps(TARGET app DRAWINGS a.sbm WORDS)\n"
+                                  "dosgen_table(TARGET app keytab)\n");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_FALSE(fs::exists(bin / "bitmap/pen.c"));
+    for (const char* kept : {"bitmap/a.c", "keytab.c", "mine.c"})
+        EXPECT_TRUE(fs::exists(bin / kept)) << kept;
+    o = ninja(bin);
+    EXPECT_NE(o.status, 0) << o.out;
+    EXPECT_NE(o.out.find("bitmap/pen.c"), std::string::npos) << o.out;
 }
 
 // ---- The example application's CMake build ---------------------------------------------------
