@@ -5,8 +5,11 @@
 # Each has two forms. The first hands the paths of the generated files to a variable, and the
 # caller adds them to its target. The second, with TARGET, adds them itself: the files that the
 # target's sources include (bitmaps and tables) as header-only sources, with their folder on its
-# include path, and version.c as a source to compile. OUTPUT_DIRECTORY then says where the files
-# are written (relative to the current binary directory; by default that directory itself).
+# include path, and version.c as a source to compile. Where the compiler names no headers it
+# reads (bcc), every source of the target, those added after the call too, then depends on the
+# files it includes, so that a changed drawing or table compiles them again. OUTPUT_DIRECTORY
+# then says where the files are written (relative to the current binary directory; by default
+# that directory itself).
 #
 # Every file written is recorded for the whole build: two calls that would write the same file
 # stop the configuration with a message that names both. The one exception is the same command
