@@ -12,26 +12,33 @@ namespace dos {
 
 void console_clear()
 {
-    std::string s = terminal_command("clear");
+    tty* t = tty::opened();
+    if (!t)
+        return;
+    std::string s = t->command("clear");
     if (s.empty())
         s = "\x1b[H\x1b[2J";
-    terminal_write(s);
+    t->write(s);
 }
 
 void console_goto(int column, int row)
 {
-    std::string s = terminal_command("cup", row - 1, column - 1);
+    tty* t = tty::opened();
+    if (!t)
+        return;
+    std::string s = t->command("cup", row - 1, column - 1);
     if (s.empty()) {
         char ansi[32];
         std::snprintf(ansi, sizeof ansi, "\x1b[%d;%dH", row, column);
         s = ansi;
     }
-    terminal_write(s);
+    t->write(s);
 }
 
 void console_put(std::string_view text)
 {
-    terminal_write(text);
+    if (tty* t = tty::opened())
+        t->write(text);
 }
 
 } // namespace dos

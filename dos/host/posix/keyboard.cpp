@@ -1,8 +1,10 @@
 #include "keyboard.h"
 
+#include "ending.h"
 #include "keydecode.h"
 #include "tty.h"
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,7 @@ namespace {
 
 // How long the read waits for the rest of a sequence before it takes what came (a lone ESC is
 // the Esc key): long enough for a sequence sent in pieces, short enough not to be noticed.
-constexpr int sequence_wait_ms = 50;
+constexpr std::chrono::milliseconds sequence_wait{50};
 
 // The keys that the terminal description names, with the key and modifiers of each.
 constexpr struct {
@@ -34,46 +36,50 @@ constexpr struct {
     {"kIC", key::insert, mod_shift}, {"kDC", key::del, mod_shift},
 };
 
-const std::vector<key_string>& terminal_keys()
-{
-    static const std::vector<key_string> keys = [] {
-        std::vector<key_string> v;
-        for (const auto& d : described_keys) {
-            std::string bytes = terminal_capability(d.capability);
-            if (!bytes.empty())
-                v.push_back({std::move(bytes), d.k, d.mods});
-        }
-        return v;
-    }();
-    return keys;
-}
-
 } // namespace
 
-std::uint16_t read_key()
+std::uint16_t tty::read_key()
 {
-    const std::vector<key_string>& keys = terminal_keys();
-    terminal_ask();
-    std::string& pending = terminal_input();
+    if (!keys_) {
+        keys_.emplace();
+        for (const auto& d : described_keys) {
+            std::string bytes = capability(d.capability);
+            if (!bytes.empty())
+                keys_->push_back({std::move(bytes), d.k, d.mods});
+        }
+    }
+    ask();
     for (;;) {
-        if (pending.empty())
-            terminal_receive(-1);
+        if (input_.empty() && receive(input_, clock_type::time_point::max()) == arrival::gone)
+            lost();
         bool timed_out = false;
         for (;;) {
-            if (terminal_take_answer(timed_out))
+            if (take_answer(timed_out))
                 break;
             // The forms may change with an answer that came late.
-            const decoded d = decode_key(pending, timed_out, keys, terminal_key_forms());
+            const decoded d = decode_key(input_, timed_out, *keys_, forms_);
             if (d.status == decode_status::need_more) {
-                timed_out = !terminal_receive(sequence_wait_ms);
+                const arrival a = receive(input_, clock_type::now() + sequence_wait);
+                if (a == arrival::gone)
+                    lost();
+                timed_out = a == arrival::none;
                 continue;
             }
-            pending.erase(0, d.used);
+            input_.erase(0, d.used);
             if (d.status == decode_status::code)
                 return d.code;
             break;
         }
     }
+}
+
+std::uint16_t read_key()
+{
+    tty* t = tty::opened();
+    // No terminal was opened: no key can come, as when it has gone away.
+    if (!t)
+        end_by_signal(SIGHUP);
+    return t->read_key();
 }
 
 } // namespace dos

@@ -3,13 +3,9 @@
 #include "ending.h"
 
 #include <cerrno>
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
-#include <string_view>
-#include <termios.h>
 #include <utility>
 #include <unistd.h>
 
@@ -20,15 +16,6 @@
 namespace dos {
 
 namespace {
-
-int tty = -1;
-bool described = false;          // the terminal description was found
-termios found_settings;          // as the terminal was when it was opened
-volatile std::sig_atomic_t given_back = 1;
-std::string undo;                // what gives the terminal back the modes that were changed
-key_forms forms;                 // how the terminal sends its keys
-std::string input;               // received from the terminal, not yet used
-bool may_ask = false;            // the terminal is known to parse every control sequence
 
 // What to ask a terminal that may give more precise key reports, and its answers: secondary
 // device attributes, XTVERSION, the kitty protocol's flags, the state of modes 1036 and 1039,
@@ -62,19 +49,15 @@ void write_all(int fd, const char* p, std::size_t n)
     }
 }
 
-// Only async-signal-safe calls: this also runs in the handler of an ending signal.
-void give_back() noexcept
+// The settings that read single keystrokes, from those found: no echo, no line editing, no
+// signals or flow control from control keys.
+termios key_settings(termios t)
 {
-    if (given_back || tty < 0)
-        return;
-    given_back = 1;
-    write_all(tty, undo.data(), undo.size());
-    tcsetattr(tty, TCSANOW, &found_settings);
-}
-
-extern "C" void at_exit()
-{
-    give_back();
+    t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    return t;
 }
 
 std::string collected; // what tputs hands out, one character at a time
@@ -85,103 +68,10 @@ extern "C" int collect(int c)
     return c;
 }
 
-// What a terminal answered to the queries.
-struct answers {
-    bool primary = false;
-    bool secondary = false;
-    unsigned long type = 0; // secondary: the terminal's type number
-    std::string version;    // XTVERSION: its name and version
-    bool key_flags = false; // the kitty protocol's flags query was answered
-    long mode_1036 = -1, mode_1039 = -1; // DECRQM: the state, -1 when not answered
-};
-
-using clock_type = std::chrono::steady_clock;
-
-answers got;                     // what the terminal answered so far
-bool asked = false;              // the queries were sent
-clock_type::time_point asked_at; // when
-
-void take(const terminal_answer& a)
-{
-    switch (a.kind) {
-    case answer_kind::primary:
-        got.primary = true;
-        break;
-    case answer_kind::secondary:
-        got.secondary = true;
-        got.type = a.first;
-        break;
-    case answer_kind::version:
-        got.version = a.text;
-        break;
-    case answer_kind::key_flags:
-        got.key_flags = true;
-        break;
-    case answer_kind::mode:
-        if (a.first == 1036)
-            got.mode_1036 = static_cast<long>(a.second);
-        else if (a.first == 1039)
-            got.mode_1039 = static_cast<long>(a.second);
-        break;
-    case answer_kind::none:
-    case answer_kind::need_more:
-        break;
-    }
-}
-
-// Reads from the terminal until the final answer (primary device attributes) is in or the
-// deadline has passed, beginning with what is already in input. Answers are taken; whatever
-// else comes is kept in input, in order: keys typed ahead.
-void collect_answers(clock_type::time_point deadline)
-{
-    std::string in = std::exchange(input, {});
-    bool timed_out = false;
-    while (!got.primary) {
-        while (!in.empty() && !got.primary) {
-            const terminal_answer a = read_answer(in, timed_out);
-            if (a.kind == answer_kind::need_more)
-                break;
-            if (a.kind == answer_kind::none) {
-                input += in[0];
-                in.erase(0, 1);
-                continue;
-            }
-            take(a);
-            in.erase(0, a.used);
-        }
-        if (got.primary || timed_out)
-            break;
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - clock_type::now()).count();
-        pollfd p{tty, POLLIN, 0};
-        const int ready = ::poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        char chunk[256];
-        const ssize_t n = ready > 0 ? ::read(tty, chunk, sizeof chunk) : 0;
-        if (n > 0)
-            in.append(chunk, static_cast<std::size_t>(n));
-        else if (!(n < 0 && (errno == EINTR || errno == EAGAIN)))
-            timed_out = true; // the wait is over, or the terminal gone: the keyboard sees to that
-    }
-    input += in;
-}
-
-// Mode requests, and what undoes them, in the order that undoes them.
-struct requests {
-    std::string on, off;
-
-    void add(std::string_view set, std::string_view reset)
-    {
-        on += set;
-        off.insert(0, reset);
-    }
-};
-
 // Only a terminal known to parse every control sequence is asked anything: a family known to
 // answer the queries, or one whose description has the XT flag, or tmux, whatever TERM it
 // gives (its TMUX variable tells).
-bool may_be_asked(std::string_view term, const terminal_family& family)
+bool may_be_asked(std::string_view term, const terminal_family& family, bool described)
 {
     if (term.empty() || family.asked == asking::never)
         return false;
@@ -190,174 +80,66 @@ bool may_be_asked(std::string_view term, const terminal_family& family)
            (in_tmux && *in_tmux);
 }
 
-// The requests for precise key reports that the answers show the terminal to understand.
-requests key_report_requests()
-{
-    requests r;
-    const terminal_family* family = family_answering(got.version, got.secondary, got.type);
-    if (got.key_flags) {
-        r.add(kitty_on, kitty_off);
-    } else if (family && family->other_keys) {
-        r.add(other_keys_on, other_keys_off);
-        // Ctrl+H now comes as a sequence of its own, so BS is what Ctrl+Backspace sends where
-        // Backspace sends DEL.
-        if (family->ctrl_h_sequence)
-            forms.bs_is_ctrl_backspace = found_settings.c_cc[VERASE] == 0x7f ||
-                                         terminal_capability("kbs") == "\x7f";
-    }
-    // Alt as an ESC prefix: mode 1036, or 1039 where the terminal knows only that one; set where
-    // it is off, or where the terminal does not tell and is known to have it off by default.
-    long meta = got.mode_1036;
-    std::string mode = "1036";
-    if (meta == 0 && got.mode_1039 >= 0) {
-        meta = got.mode_1039;
-        mode = "1039";
-    }
-    if (meta == 2 || (meta < 0 && family && family->alt_prefix_off_by_default))
-        r.add("\x1b[?" + mode + "h", "\x1b[?" + mode + "l");
-    return r;
-}
-
-// Keeps what undoes the requests in undo, which gives them back, and writes them.
-void request(const requests& r)
-{
-    // The signal handler reads undo: it changes only while they are held off.
-    {
-        ending_signals_held hold;
-        undo.insert(0, r.off);
-    }
-    terminal_write(r.on);
-}
-
-// The final answer is in: the precise key reports that the answers show the terminal to have.
-void answered()
-{
-    request(key_report_requests());
-}
-
-// About to end: the final answer of the queries, when it has not come yet, is waited for (up to
-// answer_bound after the queries) and taken, so that it does not reach the program that reads
-// the terminal next.
-extern "C" void wait_for_final_answer()
-{
-    if (asked && !got.primary && tty >= 0 && !given_back)
-        collect_answers(asked_at + answer_bound);
-}
-
 } // namespace
+
+tty* tty::open_ = nullptr;
 
 bool open_terminal()
 {
-    if (tty >= 0)
+    if (tty::open_)
         return true;
     const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    termios settings;
-    if (tcgetattr(fd, &settings) != 0) {
+    termios found;
+    if (tcgetattr(fd, &found) != 0) {
         ::close(fd);
         return false;
     }
-    tty = fd;
-    found_settings = settings;
     int status = 0;
-    described = setupterm(nullptr, fd, &status) == 0;
-    at_ending_signal(give_back);
-    std::atexit(at_exit);
-    // Run before at_exit, as the handlers registered later are.
-    std::atexit(wait_for_final_answer);
+    const bool described = setupterm(nullptr, fd, &status) == 0;
+    tty* t = new tty(fd, found, described);
+    tty::open_ = t;
+    at_ending_signal(tty::give_back_open);
+    std::atexit(tty::give_back_open);
+    // Run before the terminal is given back, as the handlers registered later are.
+    std::atexit(tty::wait_for_final_answer);
 
-    settings.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-    settings.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    settings.c_cc[VMIN] = 1;
-    settings.c_cc[VTIME] = 0;
-    given_back = 0;
-    tcsetattr(fd, TCSANOW, &settings);
+    t->given_back_ = 0;
+    const termios keys = key_settings(found);
+    tcsetattr(fd, TCSANOW, &keys);
     const char* term_variable = std::getenv("TERM");
     const std::string_view term = term_variable ? term_variable : "";
     const terminal_family& family = family_of(term);
-    forms = family.forms;
-    may_ask = may_be_asked(term, family);
-    requests r;
-    const std::string smkx = terminal_capability("smkx");
+    t->forms_ = family.forms;
+    t->may_ask_ = may_be_asked(term, family, described);
+    tty::requests r;
+    const std::string smkx = t->capability("smkx");
     if (family.keypad_transmit && !smkx.empty())
-        r.add(smkx, terminal_capability("rmkx"));
-    request(r);
+        r.add(smkx, t->capability("rmkx"));
+    t->request(r);
     return true;
 }
 
-void terminal_ask()
+tty::tty(int fd, const termios& found, bool described)
+    : fd_(fd), found_(found), described_(described)
 {
-    if (!may_ask || asked || tty < 0)
-        return;
-    terminal_write(queries);
-    asked = true;
-    asked_at = clock_type::now();
-    collect_answers(asked_at + answer_wait);
-    if (got.primary)
-        answered();
 }
 
-bool terminal_take_answer(bool timed_out)
+void tty::requests::add(std::string_view set, std::string_view reset)
 {
-    const terminal_answer a = read_answer(input, timed_out);
-    if (a.kind == answer_kind::none || a.kind == answer_kind::need_more)
-        return false;
-    const bool final_answer = a.kind == answer_kind::primary && !got.primary;
-    take(a);
-    input.erase(0, a.used);
-    if (final_answer && asked)
-        answered();
-    return true;
+    on += set;
+    off.insert(0, reset);
 }
 
-std::string& terminal_input()
+void tty::write(std::string_view text)
 {
-    return input;
+    write_all(fd_, text.data(), text.size());
 }
 
-bool terminal_receive(int timeout_ms)
+std::string tty::capability(const char* name) const
 {
-    pollfd p{tty, POLLIN, 0};
-    for (;;) {
-        const int ready = ::poll(&p, 1, timeout_ms);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready == 0)
-            return false;
-        if (ready > 0) {
-            char chunk[256];
-            const ssize_t n = ::read(tty, chunk, sizeof chunk);
-            if (n > 0) {
-                input.append(chunk, static_cast<std::size_t>(n));
-                return true;
-            }
-            if (n < 0 && (errno == EINTR || errno == EAGAIN))
-                continue;
-        }
-        terminal_lost();
-    }
-}
-
-key_forms terminal_key_forms()
-{
-    return forms;
-}
-
-int terminal_fd()
-{
-    return tty;
-}
-
-void terminal_write(std::string_view text)
-{
-    if (tty >= 0)
-        write_all(tty, text.data(), text.size());
-}
-
-std::string terminal_capability(const char* name)
-{
-    if (!described)
+    if (!described_)
         return {};
     const char* s = tigetstr(name);
     if (s == nullptr || s == reinterpret_cast<const char*>(-1))
@@ -365,9 +147,9 @@ std::string terminal_capability(const char* name)
     return s;
 }
 
-std::string terminal_command(const char* name, int p1, int p2)
+std::string tty::command(const char* name, int p1, int p2) const
 {
-    const std::string s = terminal_capability(name);
+    const std::string s = capability(name);
     if (s.empty())
         return {};
     const char* filled = tiparm(s.c_str(), p1, p2);
@@ -378,12 +160,196 @@ std::string terminal_command(const char* name, int p1, int p2)
     return collected;
 }
 
-void terminal_lost()
+// Keeps what undoes the requests in undo_, which gives them back, and writes them.
+void tty::request(const requests& r)
+{
+    // The signal handler reads undo_: it changes only while they are held off.
+    {
+        ending_signals_held hold;
+        undo_.insert(0, r.off);
+    }
+    write(r.on);
+}
+
+// The requests for precise key reports that the answers show the terminal to understand.
+tty::requests tty::key_report_requests()
+{
+    requests r;
+    const terminal_family* family = family_answering(got_.version, got_.secondary, got_.type);
+    if (got_.key_flags) {
+        r.add(kitty_on, kitty_off);
+    } else if (family && family->other_keys) {
+        r.add(other_keys_on, other_keys_off);
+        // Ctrl+H now comes as a sequence of its own, so BS is what Ctrl+Backspace sends where
+        // Backspace sends DEL.
+        if (family->ctrl_h_sequence)
+            forms_.bs_is_ctrl_backspace = found_.c_cc[VERASE] == 0x7f || capability("kbs") == "\x7f";
+    }
+    // Alt as an ESC prefix: mode 1036, or 1039 where the terminal knows only that one; set where
+    // it is off, or where the terminal does not tell and is known to have it off by default.
+    long meta = got_.mode_1036;
+    std::string mode = "1036";
+    if (meta == 0 && got_.mode_1039 >= 0) {
+        meta = got_.mode_1039;
+        mode = "1039";
+    }
+    if (meta == 2 || (meta < 0 && family && family->alt_prefix_off_by_default))
+        r.add("\x1b[?" + mode + "h", "\x1b[?" + mode + "l");
+    return r;
+}
+
+// Sends the queries for the precise key reports, once, where the terminal may be asked, and
+// waits a short time for the answers; before the first key.
+void tty::ask()
+{
+    if (!may_ask_ || asked_)
+        return;
+    write(queries);
+    asked_ = true;
+    asked_at_ = clock_type::now();
+    collect_answers(asked_at_ + answer_wait);
+    if (got_.primary)
+        request(key_report_requests());
+}
+
+void tty::take(const terminal_answer& a)
+{
+    switch (a.kind) {
+    case answer_kind::primary:
+        got_.primary = true;
+        break;
+    case answer_kind::secondary:
+        got_.secondary = true;
+        got_.type = a.first;
+        break;
+    case answer_kind::version:
+        got_.version = a.text;
+        break;
+    case answer_kind::key_flags:
+        got_.key_flags = true;
+        break;
+    case answer_kind::mode:
+        if (a.first == 1036)
+            got_.mode_1036 = static_cast<long>(a.second);
+        else if (a.first == 1039)
+            got_.mode_1039 = static_cast<long>(a.second);
+        break;
+    case answer_kind::none:
+    case answer_kind::need_more:
+        break;
+    }
+}
+
+// Takes an answer to the queries from the front of input_, however late it comes: false when
+// the input does not begin with one, or only may (timed_out false: more may come).
+bool tty::take_answer(bool timed_out)
+{
+    const terminal_answer a = read_answer(input_, timed_out);
+    if (a.kind == answer_kind::none || a.kind == answer_kind::need_more)
+        return false;
+    const bool final_answer = a.kind == answer_kind::primary && !got_.primary;
+    input_.erase(0, a.used);
+    take(a);
+    // The final answer is in: the precise key reports that the answers show the terminal to
+    // have, for the keys after it.
+    if (final_answer && asked_)
+        request(key_report_requests());
+    return true;
+}
+
+// Reads from the terminal until the final answer (primary device attributes) is in or the
+// deadline has passed, beginning with what is already in input_. Answers are taken; whatever
+// else comes is kept in input_, in order: keys typed ahead.
+void tty::collect_answers(clock_type::time_point deadline)
+{
+    std::string in = std::exchange(input_, {});
+    bool timed_out = false;
+    while (!got_.primary) {
+        while (!in.empty() && !got_.primary) {
+            const terminal_answer a = read_answer(in, timed_out);
+            if (a.kind == answer_kind::need_more)
+                break;
+            if (a.kind == answer_kind::none) {
+                input_ += in[0];
+                in.erase(0, 1);
+                continue;
+            }
+            in.erase(0, a.used);
+            take(a);
+        }
+        if (got_.primary || timed_out)
+            break;
+        // The wait is over, or the terminal gone: the keyboard sees to that.
+        timed_out = receive(in, deadline) != arrival::bytes;
+    }
+    input_ += in;
+}
+
+// Appends what the terminal sends next to into, waiting until deadline at most
+// (clock_type::time_point::max(): as long as it takes).
+tty::arrival tty::receive(std::string& into, clock_type::time_point deadline)
+{
+    for (;;) {
+        int timeout_ms = -1;
+        if (deadline != clock_type::time_point::max()) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - clock_type::now()).count();
+            timeout_ms = left > 0 ? static_cast<int>(left) : 0;
+        }
+        pollfd p{fd_, POLLIN, 0};
+        const int ready = ::poll(&p, 1, timeout_ms);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0)
+            return arrival::none;
+        if (ready > 0) {
+            char chunk[256];
+            const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+            if (n > 0) {
+                into.append(chunk, static_cast<std::size_t>(n));
+                return arrival::bytes;
+            }
+            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+        }
+        return arrival::gone;
+    }
+}
+
+// The terminal has gone away (end of input, or a read error), so no key can come any more: the
+// program ends as on a hangup, the terminal given back as far as it still can be.
+void tty::lost()
 {
     give_back();
     // End as a hangup does, even where SIGHUP was ignored or blocked, with what else is half
     // done (an output file) tidied as well.
     end_by_signal(SIGHUP);
+}
+
+// Only async-signal-safe calls: this also runs in the handler of an ending signal.
+void tty::give_back() noexcept
+{
+    if (given_back_)
+        return;
+    given_back_ = 1;
+    write_all(fd_, undo_.data(), undo_.size());
+    tcsetattr(fd_, TCSANOW, &found_);
+}
+
+void tty::give_back_open() noexcept
+{
+    if (open_)
+        open_->give_back();
+}
+
+// About to end: the final answer of the queries, when it has not come yet, is waited for (up to
+// answer_bound after the queries) and taken, so that it does not reach the program that reads
+// the terminal next.
+void tty::wait_for_final_answer()
+{
+    tty* t = open_;
+    if (t && t->asked_ && !t->got_.primary && !t->given_back_)
+        t->collect_answers(t->asked_at_ + answer_bound);
 }
 
 } // namespace dos

@@ -1,5 +1,6 @@
-// The controlling terminal on POSIX hosts: what the keyboard and console services on a terminal
-// need of it beside open_terminal (terminal.h).
+// The controlling terminal on POSIX hosts: the one object that the terminal, keyboard and
+// console services on a terminal share (terminal.cpp opens it, keyboard.cpp reads its keys,
+// console.cpp writes its screen).
 //
 // Here open_terminal opens the controlling terminal (/dev/tty) and its description (terminfo,
 // after TERM), and switches it to reading single keystrokes: no echo, no line editing, no
@@ -7,8 +8,8 @@
 // terminal into keypad-transmit mode (smkx) where its description has that mode and its family
 // reads the keypad best in it (family_of in termfamily.h: not rxvt).
 //
-// Before the first key (terminal_ask) the terminal is asked for its most precise key reports,
-// where it is known to have them; a program that reads no key asks nothing:
+// Before the first key the terminal is asked for its most precise key reports, where it is
+// known to have them; a program that reads no key asks nothing:
 // - a terminal that TERM or its description shows to be xterm-compatible, and tmux, is first
 //   asked what it is (secondary device attributes, XTVERSION, the kitty protocol's flags, the
 //   state of the modes 1036 and 1039), the round ended by a primary device attributes query,
@@ -22,57 +23,96 @@
 // - a program about to end before the final answer has come waits for it a bounded time and
 //   takes it, so that no answer is left for the program that reads the terminal next.
 // The Linux console, vt100, vt52, dumb, and a TERM that is unknown or unset get no query and no
-// mode but keypad-transmit where the description has it. From then on the terminal is given
-// back its settings and every mode that was changed at the end of the program: when main
-// returns, on exit, and when an ending signal (ending.h) ends it.
+// mode but keypad-transmit where the description has it (the families: termfamily.h). From
+// then on the terminal is given back its settings and every mode that was changed at the end of
+// the program: when main returns, on exit, and when an ending signal (ending.h) ends it.
 #pragma once
 
 #include "terminal.h"
 #include "termfamily.h"
 
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <termios.h>
+#include <vector>
 
 namespace dos {
 
-// What the decoder must know of how the open terminal now sends its keys.
-key_forms terminal_key_forms();
+class tty {
+public:
+    // The terminal that open_terminal opened; null before it succeeded.
+    static tty* opened() { return open_; }
 
-// Sends the queries for the precise key reports, once, where the terminal may be asked, and
-// waits a short time for the answers; the keyboard calls it before it reads the first key.
-void terminal_ask();
+    // Waits for one keystroke and returns its code, as read_key (keyboard.h) does.
+    std::uint16_t read_key();
 
-// What came from the terminal and is not used yet: keys typed ahead, the beginning of a
-// sequence.
-std::string& terminal_input();
+    // Writes all of text to the terminal.
+    void write(std::string_view text);
 
-// Appends what the terminal sends next to terminal_input(), waiting at most timeout_ms (-1: as
-// long as it takes); false when nothing came in that time. When the terminal has gone away, the
-// program ends (terminal_lost).
-bool terminal_receive(int timeout_ms);
+    // The string capability name with up to two numeric parameters filled in and its padding
+    // applied, ready to be written ("clear"; "cup" with row and column counted from 0); empty
+    // when the description has no such capability, or when TERM names no terminal that is
+    // described.
+    std::string command(const char* name, int p1 = 0, int p2 = 0) const;
 
-// Takes an answer to the queries from the front of terminal_input(), however late it comes:
-// false when the input does not begin with one, or only may (timed_out false: more may come).
-// The round's final answer switches the precise key reports on, for the keys after it.
-bool terminal_take_answer(bool timed_out);
+private:
+    friend bool open_terminal();
+    using clock_type = std::chrono::steady_clock;
 
-// The open terminal's file descriptor; -1 before open_terminal succeeded.
-int terminal_fd();
+    // What a terminal answered to the queries.
+    struct answers {
+        bool primary = false;
+        bool secondary = false;
+        unsigned long type = 0; // secondary: the terminal's type number
+        std::string version;    // XTVERSION: its name and version
+        bool key_flags = false; // the kitty protocol's flags query was answered
+        long mode_1036 = -1, mode_1039 = -1; // DECRQM: the state, -1 when not answered
+    };
 
-// Writes all of text to the terminal.
-void terminal_write(std::string_view text);
+    // Mode requests, and what undoes them, in the order that undoes them.
+    struct requests {
+        std::string on, off;
+        void add(std::string_view set, std::string_view reset);
+    };
 
-// The string capability name of the terminal's description as it stands ("kf1", "kcuu1"...);
-// empty when the description has none, or when TERM names no terminal that is described.
-std::string terminal_capability(const char* name);
+    enum class arrival { bytes, none, gone };
 
-// The string capability name with up to two numeric parameters filled in and its padding
-// applied, ready to be written ("clear"; "cup" with row and column counted from 0); empty
-// when there is no such capability.
-std::string terminal_command(const char* name, int p1 = 0, int p2 = 0);
+    tty(int fd, const termios& found, bool described);
 
-// The terminal has gone away (end of input, or a read error), so no key can come any more: the
-// program ends as on a hangup, the terminal given back as far as it still can be.
-[[noreturn]] void terminal_lost();
+    std::string capability(const char* name) const;
+    void request(const requests& r);
+    requests key_report_requests();
+    void ask();
+    void take(const terminal_answer& a);
+    bool take_answer(bool timed_out);
+    void collect_answers(clock_type::time_point deadline);
+    arrival receive(std::string& into, clock_type::time_point deadline);
+    [[noreturn]] void lost();
+    void give_back() noexcept;
+
+    static void give_back_open() noexcept;
+    static void wait_for_final_answer();
+
+    // The one open terminal, for the ending signals' handler and the end of the program.
+    static tty* open_;
+
+    const int fd_;
+    const termios found_;          // the settings as the terminal was when it was opened
+    const bool described_;         // its description was found
+    volatile std::sig_atomic_t given_back_ = 1;
+    std::string undo_;             // what gives the terminal back the modes that were changed
+    key_forms forms_;              // how the terminal sends its keys
+    bool may_ask_ = false;         // it is known to parse every control sequence
+    std::string input_;            // received from it, not yet used: keys typed ahead, the
+                                   // beginning of a sequence
+    std::optional<std::vector<key_string>> keys_; // the key strings of its description, once read
+    answers got_;                  // what it answered so far
+    bool asked_ = false;           // the queries were sent
+    clock_type::time_point asked_at_; // when
+};
 
 } // namespace dos
