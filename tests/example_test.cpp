@@ -561,8 +561,7 @@ TEST(ManualPages, TheOverviewRendersCleanAndNamesEveryProgram)
     const fs::path page = source_dir / "man/dosgen.7";
     const std::string text = kit::read_file(page);
     EXPECT_NE(text.find("\n.SH NAME\ndosgen \\- "), std::string::npos);
-    for (const std::string name :
-         {"pixsrc", "pixrules", "keyprobe", "keytab", "slopetab", "barbtab", "stampgen"})
+    for (const std::string& name : kit::all_programs)
         EXPECT_NE(text.find("\n.BR " + name + " (1)"), std::string::npos) << name;
 
     const std::string groff = in_path("groff"), man = in_path("man"), lexgrog = in_path("lexgrog");
