@@ -13,6 +13,10 @@ bool close_output(std::FILE* f)
 bool output_file::open(const char* path)
 {
     f_ = replace::open(path, &pending_);
+    // A temporary file's stream is given its buffer here, which spares the host's look at what
+    // the file is when it would make one.
+    if (f_ && pending_)
+        std::setvbuf(f_, buffer_, _IOFBF, sizeof buffer_);
     return f_ != nullptr;
 }
 

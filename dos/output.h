@@ -54,6 +54,7 @@ private:
     std::FILE* f_ = nullptr;
     replace::pending* pending_ = nullptr; // the temporary file; null when written in place
     bool room_ = false;                   // room made ahead in it
+    char buffer_[BUFSIZ];                 // the stream's, when it writes a temporary file
 };
 
 } // namespace dos

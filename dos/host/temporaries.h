@@ -17,15 +17,17 @@ namespace dos::replace {
 template <class Record, void (*remove_file)(const Record&) noexcept>
 class temporaries {
 public:
-    // Puts the cleanups in place, once: at an ending signal and at exit.
+    // Puts the cleanups in place, once, before the first temporary file is made: at an ending
+    // signal and at exit. Called with the ending signals held; std::bad_alloc where the host
+    // cannot hold them.
     static void prepare()
     {
         static bool prepared = false;
         if (prepared)
             return;
-        prepared = true;
         at_ending_signal(remove_all);
         std::atexit(remove_all_at_exit);
+        prepared = true;
     }
 
     // A record that no output holds, made when there is none, for the caller to fill in before

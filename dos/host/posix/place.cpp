@@ -16,7 +16,9 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace dos::replace {
@@ -96,11 +98,12 @@ bool keeps_names(int folder)
 std::string random_suffix()
 {
     static std::uint64_t counter = 0;
+    static const pid_t pid = ::getpid();
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     return suffix_from<std::string>(static_cast<std::uint64_t>(now.tv_nsec) ^
                                     (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
-                                    (static_cast<std::uint64_t>(::getpid()) << 40) ^
+                                    (static_cast<std::uint64_t>(pid) << 40) ^
                                     (++counter * 0x9e3779b97f4a7c15u));
 }
 
@@ -117,7 +120,6 @@ void undo(int folder, const std::string& temp, int fd)
 
 place* find_place(const char* path, target_facts& facts)
 {
-    records::prepare();
     auto pl = std::make_unique<place>();
     pl->path = path;
     std::string target;
@@ -166,13 +168,13 @@ std::FILE* make_temporary(place* pl, pending** p)
     pending* r;
     std::string temp;
     try {
+        records::prepare();
         r = records::spare();
-        const std::string suffix = random_suffix();
-        temp.reserve(1 + std::min<std::size_t>(pl->name.size(), 64) + 1 + suffix.size());
+        temp.reserve(1 + std::min<std::size_t>(pl->name.size(), 64) + 1 + 6);
         temp.push_back('.');
         temp.append(pl->name, 0, 64);
         temp.push_back('.');
-        temp.append(suffix);
+        temp.append(6, '.'); // the suffix, which each attempt below draws afresh
         r->temp.reserve(temp.size());
     } catch (const std::bad_alloc&) {
         errno = ENOMEM;
@@ -181,8 +183,9 @@ std::FILE* make_temporary(place* pl, pending** p)
     const bool replacing = S_ISREG(pl->st.st_mode);
     // No wider than the target: its mode, and its owner's part alone until the file is its
     // owner's and group's too; a new file as fopen makes it.
-    const bool same_owner = pl->st.st_uid == ::geteuid() && pl->st.st_gid == ::getegid();
-    const mode_t mode = replacing ? (pl->st.st_mode & (same_owner ? 0777 : 0700)) : 0666;
+    const mode_t mode = !replacing ? 0666
+                        : pl->st.st_uid == ::geteuid() && pl->st.st_gid == ::getegid() ? pl->st.st_mode & 0777
+                                                                                       : pl->st.st_mode & 0700;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp.replace(temp.size() - 6, 6, random_suffix());
@@ -226,10 +229,13 @@ std::FILE* make_temporary(place* pl, pending** p)
 
 // The room is Linux's fallocate, kept beyond the file's size, so that the file reads as before:
 // the space is taken at once, in one piece where the file system can, and the writes into it
-// need none of their own. A file system without it (EOPNOTSUPP) makes none.
+// need none of their own. A file system without it (EOPNOTSUPP) makes none, and none is made on
+// a tmpfs, whose writes take their memory as cheaply as fallocate does (there it only costs).
 bool reserve_room(std::FILE* f, std::uint64_t n)
 {
-    if (n > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+    struct statfs fs;
+    if (n > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||
+        (::fstatfs(::fileno(f), &fs) == 0 && fs.f_type == TMPFS_MAGIC))
         return false;
     if (::fallocate(::fileno(f), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(n)) == 0)
         return true;

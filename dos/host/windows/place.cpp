@@ -123,7 +123,6 @@ std::wstring random_suffix()
 
 place* find_place(const char* path, target_facts& facts)
 {
-    records::prepare();
     auto pl = std::make_unique<place>();
     pl->path = path;
     pl->target = windows::widen(path);
@@ -176,6 +175,7 @@ std::FILE* make_temporary(place* pl, pending** p)
     pending* r;
     std::wstring stem, temp;
     try {
+        records::prepare();
         r = records::spare();
         // Named after the target with a leading dot (which the directory search passes over).
         stem = folder_of(pl->target);
