@@ -1,6 +1,7 @@
 # Run by CPack once it has made its packages (CPACK_POST_BUILD_SCRIPTS): adds the control field
 # Multi-Arch, for which CPack has no variable, to the Debian package, unpacked and packed again
-# with dpkg-deb. The files and their modes stay as they were, owned by root.
+# with dpkg-deb. The files and their modes stay as they were, owned by root. A maintainer that is
+# the placeholder is pointed out, for the packager to name themselves.
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(NOT package MATCHES "\\.deb$")
     continue()
@@ -17,3 +18,8 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
   file(REMOVE_RECURSE "${tree}")
 endforeach()
+if(CPACK_DOSGEN_PLACEHOLDER_CONTACT)
+  message(STATUS "The package's maintainer is a placeholder, ${CPACK_PACKAGE_CONTACT}: name the "
+    "packager with DOSGEN_PACKAGE_CONTACT=\"Name <address>\" (or DEBFULLNAME and DEBEMAIL) at "
+    "configure")
+endif()

@@ -94,21 +94,35 @@ install(FILES ${PROJECT_BINARY_DIR}/copyright README.md DESTINATION ${doc_dir})
 
 # The packager, who is the package's maintainer: DOSGEN_PACKAGE_CONTACT, in the form
 # "Name <address>", given to the configuration or taken from the environment of the first
-# configuration that has it. Without it the package is made all the same, with a placeholder.
+# configuration that has it, its DOSGEN_PACKAGE_CONTACT, or else DEBFULLNAME and DEBEMAIL as
+# Debian's own tools take them (DEBEMAIL may hold the name too, "Name <address>"). Without any
+# the package is made all the same, with a placeholder, which CPack points out.
 set(DOSGEN_PACKAGE_CONTACT "" CACHE STRING
-  "The Debian package's maintainer, \"Name <address>\" (empty: the environment's DOSGEN_PACKAGE_CONTACT)")
-if(DOSGEN_PACKAGE_CONTACT STREQUAL "" AND NOT "$ENV{DOSGEN_PACKAGE_CONTACT}" STREQUAL "")
-  set_property(CACHE DOSGEN_PACKAGE_CONTACT PROPERTY VALUE "$ENV{DOSGEN_PACKAGE_CONTACT}")
-endif()
+  "The Debian package's maintainer, \"Name <address>\" (empty: the environment's DOSGEN_PACKAGE_CONTACT, or DEBFULLNAME and DEBEMAIL)")
 set(contact "${DOSGEN_PACKAGE_CONTACT}")
+set(contact_from "DOSGEN_PACKAGE_CONTACT is")
+if(contact STREQUAL "")
+  set(contact "$ENV{DOSGEN_PACKAGE_CONTACT}")
+endif()
+if(contact STREQUAL "" AND "$ENV{DEBEMAIL}" MATCHES "^(([^<>]*[^<> ]) *<([^<>]+)>|([^<> ]+))$")
+  set(packager_name "${CMAKE_MATCH_2}")
+  set(packager_address "${CMAKE_MATCH_3}${CMAKE_MATCH_4}")
+  if(NOT "$ENV{DEBFULLNAME}" STREQUAL "")
+    set(packager_name "$ENV{DEBFULLNAME}")
+  endif()
+  if(NOT packager_name STREQUAL "")
+    set(contact "${packager_name} <${packager_address}>")
+    set(contact_from "DEBFULLNAME and DEBEMAIL give")
+  endif()
+endif()
+set(CPACK_DOSGEN_PLACEHOLDER_CONTACT OFF)
 if(contact STREQUAL "")
   set(contact "The dosgen authors <dosgen@localhost>")
-  message(STATUS "Debian package maintainer: a placeholder, ${contact}; "
-    "set DOSGEN_PACKAGE_CONTACT to the packager's \"Name <address>\"")
+  set(CPACK_DOSGEN_PLACEHOLDER_CONTACT ON)
 elseif(NOT contact MATCHES "^[^<>@]*[^<>@ ] <[^<>@ ]+@[^<>@ ]+\\.[^<>@ ]+>$")
-  message(FATAL_ERROR "DOSGEN_PACKAGE_CONTACT is \"${contact}\", not the form \"Name <address>\"")
+  message(FATAL_ERROR "${contact_from} \"${contact}\", not the form \"Name <address>\"")
 else()
-  message(STATUS "Debian package maintainer: ${contact}")
+  set_property(CACHE DOSGEN_PACKAGE_CONTACT PROPERTY VALUE "${contact}")
 endif()
 
 # The changelog of the native package (version 1.0, without a Debian revision), compressed as
@@ -192,6 +206,10 @@ endif()
 # Multi-Arch: foreign (a build tool, which serves a build for any architecture), a field CPack has
 # no variable for: added to the control file once the package is made.
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian_control.cmake)
+
+# What the package step builds: what is installed, and not the tests (the preset package).
+add_custom_target(package_contents)
+add_dependencies(package_contents ${DOSGEN_ALL_PROGRAMS} manpages package_changelog)
 
 set(CPACK_ARCHIVE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME})
 include(CPack)

@@ -555,6 +555,7 @@ struct debian_package {
     kit::temp_dir dir;
     fs::path deb;
     fs::path root;
+    std::string said; // what CPack said
 };
 
 const debian_package& package()
@@ -568,6 +569,7 @@ const debian_package& package()
                                   {"-G", "DEB", "--config", (build_dir / "CPackConfig.cmake").string(),
                                    "-B", (p.dir / "out").string()});
     EXPECT_EQ(o.status, 0) << o.out << o.err;
+    p.said = o.out + o.err;
     for (const auto& e : fs::directory_iterator(p.dir / "out"))
         if (e.path().extension() == ".deb")
             p.deb = e.path();
@@ -673,6 +675,10 @@ TEST(DebianPackage, InstallsTheKitIntoAScratchRoot)
     };
     EXPECT_EQ(entry("Version"), "1.0\n");
     EXPECT_EQ(entry("Maintainer"), field("Maintainer"));
+    // A placeholder for the maintainer is pointed out where the package is made, and only then.
+    EXPECT_EQ(package().said.find("maintainer is a placeholder") != std::string::npos,
+              field("Maintainer") == "The dosgen authors <dosgen@localhost>\n")
+        << package().said;
 
     // Every override of lintian's findings (of the static programs) comes with its reason, the
     // comment before it.
@@ -728,28 +734,39 @@ TEST(DebianPackage, TheShippedExampleBuildsWithTheInstalledKit)
 }
 
 // The maintainer of the package is the packager's, from DOSGEN_PACKAGE_CONTACT given to the
-// configuration, or else from its environment; without either, a placeholder, and configure says
-// so; a setting not of the form "Name <address>" stops it.
+// configuration, or else from its environment, or else from DEBFULLNAME and DEBEMAIL as Debian's
+// tools take them; without any, a placeholder. Configure says nothing of it (the package step
+// points out a placeholder); a setting not of the form "Name <address>" stops it.
 TEST(DebianPackage, MaintainerFromTheSetting)
 {
     struct setting {
         std::string name;
         V define;        // -D or -U for the configuration
-        std::string env; // DOSGEN_PACKAGE_CONTACT of its environment; "" for none
+        V env;           // DOSGEN_PACKAGE_CONTACT, DEBFULLNAME, DEBEMAIL of its environment
         std::string maintainer; // "" when configure fails
-        std::string says;
+        std::string says;       // in what configure says when it fails
     };
     const setting settings[] = {
-        {"none", {"-UDOSGEN_PACKAGE_CONTACT"}, "", "The dosgen authors <dosgen@localhost>",
-         "Debian package maintainer: a placeholder, The dosgen authors <dosgen@localhost>; set DOSGEN_PACKAGE_CONTACT"},
-        {"environment", {"-UDOSGEN_PACKAGE_CONTACT"}, "Ann Example <ann@example.org>",
-         "Ann Example <ann@example.org>", "Debian package maintainer: Ann Example <ann@example.org>"},
-        {"kept from the first", {}, "", "Ann Example <ann@example.org>",
-         "Debian package maintainer: Ann Example <ann@example.org>"},
-        {"given", {"-DDOSGEN_PACKAGE_CONTACT=Bo Packer <bo@pack.example.net>"}, "Ann Example <ann@example.org>",
-         "Bo Packer <bo@pack.example.net>", "Debian package maintainer: Bo Packer <bo@pack.example.net>"},
-        {"no address", {"-DDOSGEN_PACKAGE_CONTACT=Bo Packer"}, "", "",
+        {"none", {"-UDOSGEN_PACKAGE_CONTACT"}, {}, "The dosgen authors <dosgen@localhost>", ""},
+        {"environment", {"-UDOSGEN_PACKAGE_CONTACT"},
+         {"DOSGEN_PACKAGE_CONTACT=Ann Example <ann@example.org>", "DEBEMAIL=cy@example.org",
+          "DEBFULLNAME=Cy Debian"},
+         "Ann Example <ann@example.org>", ""},
+        {"kept from the first", {}, {}, "Ann Example <ann@example.org>", ""},
+        {"given", {"-DDOSGEN_PACKAGE_CONTACT=Bo Packer <bo@pack.example.net>"},
+         {"DOSGEN_PACKAGE_CONTACT=Ann Example <ann@example.org>"}, "Bo Packer <bo@pack.example.net>", ""},
+        {"no address", {"-DDOSGEN_PACKAGE_CONTACT=Bo Packer"}, {}, "",
          "DOSGEN_PACKAGE_CONTACT is \"Bo Packer\", not the form \"Name <address>\""},
+        {"DEBFULLNAME and DEBEMAIL", {"-UDOSGEN_PACKAGE_CONTACT"},
+         {"DEBFULLNAME=Cy Debian", "DEBEMAIL=cy@example.org"}, "Cy Debian <cy@example.org>", ""},
+        {"DEBEMAIL with the name", {"-UDOSGEN_PACKAGE_CONTACT"}, {"DEBEMAIL=Di Deb <di@deb.example.net>"},
+         "Di Deb <di@deb.example.net>", ""},
+        {"DEBFULLNAME over DEBEMAIL's name", {"-UDOSGEN_PACKAGE_CONTACT"},
+         {"DEBFULLNAME=Cy Debian", "DEBEMAIL=Di Deb <di@deb.example.net>"}, "Cy Debian <di@deb.example.net>", ""},
+        {"DEBEMAIL without a name", {"-UDOSGEN_PACKAGE_CONTACT"}, {"DEBEMAIL=ed@example.org"},
+         "The dosgen authors <dosgen@localhost>", ""},
+        {"DEBEMAIL no address", {"-UDOSGEN_PACKAGE_CONTACT"}, {"DEBFULLNAME=Cy Debian", "DEBEMAIL=cy"}, "",
+         "DEBFULLNAME and DEBEMAIL give \"Cy Debian <cy>\", not the form \"Name <address>\""},
     };
     kit::temp_dir d;
     for (const setting& s : settings) {
@@ -757,16 +774,17 @@ TEST(DebianPackage, MaintainerFromTheSetting)
         V args = {"-G", "Ninja", "-S", source_dir.string(), "-B", (d / "build").string(),
                   "-DCMAKE_MAKE_PROGRAM=" DOSGEN_NINJA, "-DBUILD_TESTING=OFF"};
         args.insert(args.end(), s.define.begin(), s.define.end());
-        const kit::outcome o =
-            run_in(d.path(), DOSGEN_CMAKE, args,
-                   {s.env.empty() ? "DOSGEN_PACKAGE_CONTACT" : "DOSGEN_PACKAGE_CONTACT=" + s.env});
+        V env = {"DOSGEN_PACKAGE_CONTACT", "DEBFULLNAME", "DEBEMAIL"}; // unset unless given
+        env.insert(env.end(), s.env.begin(), s.env.end());
+        const kit::outcome o = run_in(d.path(), DOSGEN_CMAKE, args, env);
         const std::string said = std::regex_replace(o.out + o.err, std::regex(R"(\s+)"), " ");
-        EXPECT_NE(said.find(s.says), std::string::npos) << o.out << o.err;
         if (s.maintainer.empty()) {
             EXPECT_NE(o.status, 0);
+            EXPECT_NE(said.find(s.says), std::string::npos) << o.out << o.err;
             continue;
         }
         ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(said.find("aintainer"), std::string::npos) << o.out;
         EXPECT_NE(kit::read_file(d / "build/CPackConfig.cmake")
                       .find("set(CPACK_PACKAGE_CONTACT \"" + s.maintainer + "\")"),
                   std::string::npos);
