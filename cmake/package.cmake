@@ -185,7 +185,9 @@ captured at the terminal into key.h), keytab (the key feature table), slopetab
 (slope tables), barbtab (arrowhead offsets) and stampgen (the version string
 with the date of the build). Their output is the same, byte for byte, on every
 host: lines end with a line feed alone, and some generated files end without
-one. The CMake package dosgen runs them from a CMake build.")
+one. Beside them, pixdraw turns an image (PNG, PBM), an X bitmap or a generated
+bitmap source into a drawing. The CMake package dosgen runs them from a CMake
+build.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_GENERATOR DEB TGZ)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR})

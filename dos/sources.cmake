@@ -24,6 +24,8 @@ function(dosgen_dos_sources host services keys console)
   set(services_all
     program.h textfile.h textfile.cpp output.h output.cpp filename.h filename.cpp
     findfile.h findfile.cpp decimal.h decimal.cpp picture.h drawing.h drawing.cpp
+    ctext.h ctext.cpp xbitmap.h xbitmap.cpp bitmapsource.h bitmapsource.cpp pbm.h pbm.cpp
+    picturefile.h picturefile.cpp
     keycode.h keycode.cpp usage.h usage.cpp
     escaped.h escaped.cpp
     host/openfile.h host/mapping.h host/${host}/mapping.cpp host/directory.h host/replace.h host/ending.h host/temporaries.h

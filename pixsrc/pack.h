@@ -4,6 +4,7 @@
 // include it.
 #pragma once
 
+#include "bitmapsource.h"
 #include "drawing.h"
 #include "packing.h"
 #include "textfile.h"
@@ -319,16 +320,6 @@ private:
 };
 
 
-// The values of a row: the byte form writes every byte the width covers; with a width of 0 it
-// writes the row's first byte, as the word form writes its first word, and never reads outside
-// the row. The word form writes ceil(n_bytes_in_line / 2) words, at least one.
-inline std::uint64_t values_per_row(std::uint64_t width, bool words_p)
-{
-    const std::uint64_t n_bytes_in_line = width / 8 + (width % 8 != 0);
-    return words_p ? std::max<std::uint64_t>(1, n_bytes_in_line / 2 + n_bytes_in_line % 2)
-                   : std::max<std::uint64_t>(1, n_bytes_in_line);
-}
-
 // About the length of the text of a drawing of n_bytes in all, of the header h, with as many
 // rows as its width gives them after the header: room to make ahead for it.
 inline std::uint64_t text_estimate(const dos::drawing_header& h, bool words_p, std::uint64_t n_bytes)
@@ -336,7 +327,7 @@ inline std::uint64_t text_estimate(const dos::drawing_header& h, bool words_p, s
     const std::uint64_t line = h.width + 1;
     if (line == 0 || n_bytes <= line)
         return 0;
-    const std::uint64_t row_text = values_per_row(h.width, words_p) * value_text_width(words_p) + row_end_width;
+    const std::uint64_t row_text = dos::source_values_per_row(h.width, words_p) * value_text_width(words_p) + row_end_width;
     return (n_bytes - line) / line * row_text + 256;
 }
 
@@ -370,7 +361,7 @@ inline outcome write_bitmap(dos::text_file& f, const dos::drawing_header& h, con
     unsigned long long height = 0;
 
     // Only the bytes written are packed, and only the characters they take are kept of a row.
-    row_writer rows(g, words_p, values_per_row(width, words_p));
+    row_writer rows(g, words_p, dos::source_values_per_row(width, words_p));
 
     // The rows, up to the end of the input or a line beginning with NUL: as many as lie whole in
     // the reader's buffer straight from there, then the next line (or the start of one) as the

@@ -26,7 +26,7 @@ std::string program(const std::string& name);
 
 // The programs of the kit.
 inline const std::vector<std::string> all_programs = {"pixsrc",   "pixrules", "keyprobe", "keytab",
-                                                      "slopetab", "barbtab",  "stampgen"};
+                                                      "slopetab", "barbtab",  "stampgen", "pixdraw"};
 
 struct command {
     std::string path;               // the program to start

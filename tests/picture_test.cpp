@@ -1,5 +1,6 @@
-// The readers of pictures: drawings as pixsrc reads them.
+// The readers of pictures: drawings as pixsrc reads them, and formats told by content.
 #include "drawing.h"
+#include "picturefile.h"
 #include "harness.h"
 
 #include <string>
@@ -107,6 +108,39 @@ TEST(Drawing, RowsTellTheirWholeLength)
     EXPECT_EQ(row.line_length, 0u);
     EXPECT_FALSE(dos::read_drawing_row(*f, row));
     EXPECT_FALSE(f->error());
+}
+
+} // namespace
+
+namespace {
+
+// Formats are told by content alone.
+TEST(PictureFile, TheFormatIsToldByContent)
+{
+    using F = dos::picture_format;
+    const struct {
+        std::string head;
+        F format;
+    } cases[] = {
+        {"\x89PNG\r\n\x1a\n\0\0\0\rIHDR"s, F::png},
+        {"\x89PNG\n"s, F::drawing}, // a PNG's signature through a text-mode copy: no PNG
+        {"P1\n2 2\n", F::pbm},
+        {"P4 8 1\n\xff"s, F::pbm},
+        {"P1.....\n", F::drawing}, // a header line that begins so
+        {"P6\n1 1\n255\n", F::other_netpbm},
+        {"#define a_width 1\n", F::xbitmap},
+        {"/* GIMP */\n\n#define a_width 1\n", F::xbitmap},
+        {"#defined\n", F::drawing},
+        {"/* bitmap */\n#define x_width 1\n", F::bitmap_source},
+        {"/* bitmap */\r\n", F::bitmap_source},
+        {"/* bitmap */ .....\n", F::drawing},
+        {"BM\x3e\0\0\0\0\0\0\0\x3e\0\0\0\x28\0\0\0"s, F::windows_bmp},
+        {"BM..............................\n", F::drawing}, // a drawing that begins so
+        {"9 2...\n", F::drawing},
+        {"", F::drawing},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dos::sniff_picture(c.head), c.format) << kit::printable(c.head);
 }
 
 } // namespace
