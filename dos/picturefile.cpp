@@ -136,7 +136,7 @@ bool read_picture_file(const char* path, bool light_set, png_reader png, picture
     bool ok = false;
     switch (format) {
     case picture_format::windows_bmp:
-        what = "a Windows BMP image, which is read only as PNG or PBM (a drawing's .bmp is text)";
+        what = "a Windows BMP image, not a drawing (convert it to PNG or PBM)";
         break;
     case picture_format::other_netpbm:
         what = "a netpbm image other than PBM (P1, P4), which has more than two colours";

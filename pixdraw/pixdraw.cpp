@@ -8,6 +8,7 @@
 // to DRAWING, replacing it only once it is whole, or to standard output.
 #include "output.h"
 #include "picturefile.h"
+#include "pngimage.h"
 #include "program.h"
 #include "usage.h"
 
@@ -122,7 +123,7 @@ int main(int argc, char** argv)
     dos::picture p;
     dos::picture_format format;
     std::string why;
-    if (!dos::read_picture_file(image.c_str(), light_set, nullptr, p, format, why)) {
+    if (!dos::read_picture_file(image.c_str(), light_set, dos::read_png, p, format, why)) {
         std::fprintf(stderr, "%s\n", why.c_str());
         return 1;
     }

@@ -14,6 +14,7 @@ namespace {
 
 using kit::arrow_sbm;
 using V = std::vector<std::string>;
+using namespace std::string_literals;
 
 struct file {
     std::string name; // UTF-8, '/' between folders
@@ -36,6 +37,14 @@ const V all_examples = {"ARROW.SBM", "busy.sbm", "zoomin.sbm", "check.bmp", "rad
 const std::string epoch = "SOURCE_DATE_EPOCH=668182020";
 // A previous output, which a failed run leaves as it was and a successful one replaces whole.
 const std::string previous = "the previous text\n";
+
+// A bitmap source pixsrc wrote (-i -s) and an X bitmap, for pixdraw.
+const std::string bitmap_source = "/* bitmap */\n#define a_hot_x 9\n#define a_hot_y 2\n#ifdef EXTERN_BITMAP_DECL\n"
+                                  "extern unsigned a_bits[];\n#else\nunsigned a_bits[] = {\n  0x0040,0x0000,\n"
+                                  "  0xffff,0xe000,\n  };\n#endif\n#define a_width 20\n#define a_height 2\n";
+const std::string xbitmap = "#define cross_width 10\n#define cross_height 3\n#define cross_x_hot 4\n"
+                            "#define cross_y_hot 1\nstatic unsigned char cross_bits[] = {\n"
+                            "   0x01, 0x02, 0xff, 0xff,\n   0x80, 0x00 };\n";
 
 const run_case cases[] = {
     {"pixsrc-worked", "pixsrc", {"bitmap/ARROW.SBM"}, {{"bitmap/ARROW.SBM", arrow_sbm}}, {}, {}, {}},
@@ -84,6 +93,15 @@ const run_case cases[] = {
     {"stampgen-replaces", "stampgen", {"1"}, {{"version.c", previous}}, {}, {}, {epoch}},
     {"keytab-unwritable", "keytab", {}, {}, {}, {}, {}, {}, true},
     {"slopetab-unwritable", "slopetab", {}, {}, {}, {}, {}, {}, true},
+    // pixdraw: every format it reads, by content whatever the name, and what it refuses.
+    {"pixdraw-example-hand", "pixdraw", {"bitmap/hand.csr", "hand.sbm"}, {}, {"hand.csr"}, {}, {}},
+    {"pixdraw-bitmap-source", "pixdraw", {"x.png"}, {{"x.png", bitmap_source}}, {}, {}, {}},
+    {"pixdraw-pbm", "pixdraw", {"-n", "x.bmp"}, {{"x.bmp", "P4\n10 2\n\xff\xff\x81\x7f"}}, {}, {}, {}},
+    {"pixdraw-xbitmap", "pixdraw", {"-x", "-1", "-y", "0", "x.xbm"}, {{"x.xbm", xbitmap}}, {}, {}, {}},
+    {"pixdraw-windows-bmp", "pixdraw", {"x.bmp"}, {{"x.bmp", "BM\x3e\0\0\0\0\0\0\0\x3e\0\0\0\x28\0\0\0"s}}, {}, {}, {}},
+    {"pixdraw-replaces", "pixdraw", {"a.sbm", "b.sbm"}, {{"a.sbm", arrow_sbm}, {"b.sbm", previous}}, {}, {}, {}},
+    {"pixdraw-malformed-keeps", "pixdraw", {"a.xbm", "b.sbm"}, {{"a.xbm", xbitmap.substr(0, 150)}, {"b.sbm", previous}}, {}, {}, {}},
+    {"pixdraw-unwritable", "pixdraw", {"a.sbm"}, {{"a.sbm", arrow_sbm}}, {}, {}, {}, {}, true},
 };
 
 // The folder's files, sorted by name, each with its bytes.

@@ -190,7 +190,7 @@ TEST_F(Pixdraw, MalformedInputEndsWithAMessageAndNoDrawing)
         {"bitmap source of another name", "/* bitmap */\nstatic unsigned char pen[] = {0};\n#define x_width 1\n#define x_height 1\n", {},
          "in:2: the array pen is not named <name>_bits"},
         {"Windows BMP", "BM\x3e\0\0\0\0\0\0\0\x3e\0\0\0\x28\0\0\0\x01\0\0\0"s, {},
-         "in: a Windows BMP image, which is read only as PNG or PBM (a drawing's .bmp is text)"},
+         "in: a Windows BMP image, not a drawing (convert it to PNG or PBM)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
