@@ -6,8 +6,11 @@ namespace dos {
 
 bool close_output(std::FILE* f)
 {
+    // The rest is written first on its own: some C libraries' fclose (Windows') does not tell
+    // when that last write failed.
+    const bool flushed = std::fflush(f) == 0;
     const bool write_failed = std::ferror(f) != 0;
-    return std::fclose(f) == 0 && !write_failed;
+    return std::fclose(f) == 0 && flushed && !write_failed;
 }
 
 bool output_file::open(const char* path)

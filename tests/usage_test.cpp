@@ -19,6 +19,8 @@ std::string synopsis(const std::string& program)
         return "Usage: pixsrc [-i | -s] ... [input-file [bitmap-name]]";
     if (program == "stampgen")
         return "Usage: stampgen [major [minor]]";
+    if (program == "pixdraw")
+        return "Usage: pixdraw [-n] [-x HOT_X -y HOT_Y] IMAGE [DRAWING]";
     return "Usage: " + program;
 }
 
@@ -119,6 +121,7 @@ TEST(Usage, OtherwiseTheArgumentsKeepTheirMeaning)
         {"slopetab", {"--version", "--help"}, "", "/* Line and vector slope tables. */"},
         {"barbtab", {"--help", "--help"}, "ahdtbl.c", "} ahofs[] = {"},
         {"pixrules", {"--version", "1"}, "bitmap.dep", "arrow.c\t\t: arrow.sbm"},
+        {"pixdraw", {"bitmap/arrow.sbm", "--help"}, "--help", "..\n*.\n"},
     };
     for (const run_case& rc : cases) {
         SCOPED_TRACE(rc.program + " " + rc.args.front() + " " + rc.args.back());
