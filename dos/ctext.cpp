@@ -174,6 +174,15 @@ bool read_c_bitmap(std::string_view text, c_bitmap& b, std::string& why)
     token t;
     const auto next = [&] { return lex.next(t, why); };
     const auto is = [&t](const char* p) { return t.kind == token::punct && t.text == p; };
+    // What is wrong where the token found is not the one wanted.
+    const auto fail = [&why](const token& found, const std::string& wanted) {
+        why = at_line(found.line, "expected " + wanted + ", found " + quoted(found));
+        return false;
+    };
+    // Moves past the punctuation p, or fails where something else stands.
+    const auto expect = [&](const char* p, const std::string& wanted = {}) {
+        return is(p) ? next() : fail(t, wanted.empty() ? in_quotes(p) : wanted);
+    };
     bool have_array = false;
     if (!next())
         return false;
@@ -216,35 +225,17 @@ bool read_c_bitmap(std::string_view text, c_bitmap& b, std::string& why)
             if (!next())
                 return false;
         }
-        if (words.size() < 2 || !is("[")) {
-            why = at_line(t.line, "expected an array, found " + quoted(t));
-            return false;
-        }
-        if (!next())
-            return false;
-        if (t.kind == token::number && !next())
-            return false;
-        if (!is("]")) {
-            why = at_line(t.line, "expected \"]\", found " + quoted(t));
-            return false;
-        }
-        if (!next())
+        if (words.size() < 2 || !is("["))
+            return fail(t, "an array");
+        if (!next() || (t.kind == token::number && !next()) || !expect("]"))
             return false;
         if (is(";")) { // a declaration alone
             if (!next())
                 return false;
             continue;
         }
-        if (!is("=")) {
-            why = at_line(t.line, "expected \"= {\", found " + quoted(t));
+        if (!expect("=") || !expect("{"))
             return false;
-        }
-        if (!next())
-            return false;
-        if (!is("{")) {
-            why = at_line(t.line, "expected \"= {\", found " + quoted(t));
-            return false;
-        }
         if (have_array) {
             why = at_line(name_line, "a second array");
             return false;
@@ -254,32 +245,17 @@ bool read_c_bitmap(std::string_view text, c_bitmap& b, std::string& why)
         words.pop_back();
         r.type = std::move(words);
         r.array_line = name_line;
-        if (!next())
-            return false;
         // The numbers, each followed by a comma but for the last, which may have one too.
         while (!is("}")) {
-            if (t.kind != token::number) {
-                why = at_line(t.line, "expected a number, found " + quoted(t));
-                return false;
-            }
+            if (t.kind != token::number)
+                return fail(t, "a number");
             r.values.push_back(t.value);
             if (!next())
                 return false;
-            if (is(",")) {
-                if (!next())
-                    return false;
-            } else if (!is("}")) {
-                why = at_line(t.line, "expected \",\" or \"}\", found " + quoted(t));
+            if (!is("}") && !expect(",", "\",\" or \"}\""))
                 return false;
-            }
         }
-        if (!next())
-            return false;
-        if (!is(";")) {
-            why = at_line(t.line, "expected \";\", found " + quoted(t));
-            return false;
-        }
-        if (!next())
+        if (!next() || !expect(";"))
             return false;
     }
     if (!have_array) {
