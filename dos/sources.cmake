@@ -28,7 +28,7 @@ function(dosgen_dos_sources host services keys console)
     picturefile.h picturefile.cpp
     keycode.h keycode.cpp usage.h usage.cpp
     escaped.h escaped.cpp
-    host/openfile.h host/mapping.h host/${host}/mapping.cpp host/directory.h host/replace.h host/ending.h host/temporaries.h
+    host/openfile.h host/directory.h host/replace.h host/ending.h host/temporaries.h
     host/${host}/program.cpp host/${host}/openfile.cpp host/${host}/directory.cpp
     host/replace.cpp host/place.h host/${host}/place.cpp host/cleanups.h host/cleanups.cpp
     host/${host}/ending.cpp ${own_services})

@@ -1,11 +1,9 @@
 // Text-mode input as DOS reads it: every carriage return is dropped wherever it stands and a
 // Ctrl-Z (0x1A) ends the input, so a file written on DOS reads the same as its LF twin.
 //
-// A pipe, a terminal or a small file is read through one buffer of bounded size, so that memory
-// stays bounded whatever the lines hold; the buffer begins on a page, which keeps the host's
-// copy into it at its full speed. An ordinary file of some size is seen in place instead, a
-// window of bounded size at a time, where the host can (no copy at all), up to the first piece
-// that text mode changes, from where it is read.
+// Every stream, a regular file, a pipe or a terminal, is read through one buffer of bounded
+// size, so that memory stays bounded whatever the lines hold; the buffer begins on a page,
+// which keeps the host's copy into it at its full speed.
 #pragma once
 
 #include <cstddef>
@@ -43,7 +41,7 @@ public:
                 piece = {};
                 return false;
             }
-            const char* start = data_ + pos_;
+            const char* start = buf_.get() + pos_;
             const std::size_t avail = len_ - pos_;
             const void* nl = std::memchr(start, '\n', avail);
             const std::size_t n = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - start) + 1 : avail;
@@ -63,21 +61,20 @@ public:
     // them: up to the first carriage return or Ctrl-Z among them they are what text mode gives,
     // so such a reader stops at either and reads on from there with next_piece, which makes the
     // rest of the buffer text mode's first. Empty when the buffer has been read to its end.
-    std::string_view ahead() const { return {data_ + pos_, len_ - pos_}; }
+    std::string_view ahead() const { return {buf_.get() + pos_, len_ - pos_}; }
     void take(std::size_t n) { pos_ += n; }
 
     // The size of the file when it is an ordinary one, else 0: what the whole input holds, for a
-    // reader that plans ahead.
+    // reader that plans ahead. A file with holes (fewer blocks on the disk than its size says)
+    // counts only what its blocks hold.
     std::uint64_t size() const;
 
-    // True once a read of the underlying file has failed, or bytes of it were lost (the file
-    // cut short while it was seen in place).
-    bool error() const;
+    // True once a read of the underlying file has failed, or an ordinary file ended smaller than
+    // it was when it was opened (cut short by another program while it was read).
+    bool error() const { return error_; }
 
 private:
     bool fill();
-    bool map_next();
-    void read_from_here();
     bool take_piece(std::size_t n, std::string_view& piece);
 
     std::FILE* f_;
@@ -88,18 +85,10 @@ private:
         void operator()(char* p) const;
     };
     std::unique_ptr<char, aligned_delete> buf_;
-    const char* data_; // the bytes at hand: the buffer, or a window of the file
+    std::uint64_t size_at_open_; // an ordinary file's size when it was opened, else 0
     // The bytes from pos_ to len_ are as read; up to clean_ they are known to hold no carriage
     // return and no Ctrl-Z, so they are already text mode's text.
     std::size_t pos_ = 0, len_ = 0, clean_ = 0;
-    // Seeing the file in place (while data_ is a window or more are to come): the windows to
-    // come cover the file's bytes from map_at_ to map_end_, where reading goes on; data_ is a
-    // window of window_ bytes (0 while it is the buffer) that begins at window_at_ in the file;
-    // skip_ is the bytes before the start of the text in the first, mapped_ true once one has
-    // been seen.
-    bool mapped_ = false;
-    std::uint64_t map_at_ = 0, map_end_ = 0, window_at_ = 0;
-    std::size_t window_ = 0, skip_ = 0;
 };
 
 } // namespace dos

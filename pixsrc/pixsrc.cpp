@@ -95,8 +95,9 @@ int main(int argc, char** argv)
     std::FILE* g = output.stream();
 
     // Room ahead for the text of a big drawing in a file, as many rows as the rest of it holds at
-    // its width, but never more than the drawing takes itself (a drawing of longer rows has
-    // fewer): the writes then cost less, and the room the text does not take is given back.
+    // its width, but never more than the drawing takes itself on the disk (a drawing of longer
+    // rows has fewer; one with holes counts only the blocks it takes): the writes then cost
+    // less, and the room the text does not take is given back.
     const std::uint64_t n_bytes = f->size();
     if (const std::uint64_t room = std::min(pixsrc::text_estimate(h, integer_p != 0, n_bytes), n_bytes);
         room >= room_worth_making)

@@ -190,13 +190,12 @@ TEST(TextFile, LinesTakenStraightFromTheBufferMeetThePieces)
     EXPECT_TRUE(got == want) << "the texts differ from byte " << first_difference(got, want);
 }
 
-TEST(TextFile, BigFilesSeenInPlaceReadAsAnyOther)
+TEST(TextFile, BigFilesReadWholeFromWhereTheStreamStands)
 {
-    // An ordinary file of a few megabytes is seen in place, a window at a time where the host
-    // can, until a piece that text mode changes: lines run across the windows, the stream may
+    // A file of a few megabytes: lines run across the refills of the buffer, the stream may
     // stand anywhere in the file when reading starts, and carriage returns or a Ctrl-Z may come
-    // early, late, or not at all. Read by pieces and straight from the buffer, it is the same
-    // text as through any stream.
+    // early, late, or not at all. Read by pieces and straight from the buffer, it is the text
+    // mode text of what follows where the stream stood.
     std::mt19937 rng(7);
     const std::string plain = drawing_lines(rng, 7'000'000);
     const std::string crlf = [&] {
@@ -211,12 +210,12 @@ TEST(TextFile, BigFilesSeenInPlaceReadAsAnyOther)
         long start; // where the stream stands when reading starts
     } cases[] = {
         {"no carriage return", plain, 0},
-        {"from inside the first window", plain, 1'234'567},
-        {"from a window's start", plain, 2 * 1024 * 1024},
+        {"from inside the first refill", plain, 1'234'567},
+        {"from a refill's start", plain, 2 * 1024 * 1024},
         {"CR LF from the start", crlf + plain, 0},
-        {"CR LF after two windows", plain.substr(0, 4'500'000) + crlf, 0},
-        {"a Ctrl-Z after three windows", plain + "\x1a" + plain.substr(0, 3'000'000), 0},
-        {"from inside the first window, a CR LF line later", plain.substr(0, 3'000'000) + "**\r\n" + plain, 3},
+        {"CR LF after four refills", plain.substr(0, 4'500'000) + crlf, 0},
+        {"a Ctrl-Z after seven refills", plain + "\x1a" + plain.substr(0, 3'000'000), 0},
+        {"from the start, a CR LF line later", plain.substr(0, 3'000'000) + "**\r\n" + plain, 3},
     };
     temp_dir d;
     for (const auto& c : cases) {
@@ -240,17 +239,32 @@ TEST(TextFile, BigFilesSeenInPlaceReadAsAnyOther)
 }
 
 #ifndef _WIN32 // a file open for reading cannot be cut short there
-TEST(TextFile, AFileCutShortWhileSeenInPlaceIsAReadError)
+TEST(TextFile, AFileCutShortWhileReadIsAReadError)
 {
-    // The file loses its end while it is being read: in the window being read, in the next
-    // one, or exactly where the reading stands. The reader neither stops the program nor takes
-    // what it lost for the end of the text: what it gave before is the file's, and error() says
-    // the rest is missing.
+    // The file loses its end while it is being read: a few bytes (the end then still lies in
+    // the last page of what was there), much of it, or all from where the reading stands; with
+    // plain line ends and with CR LF. The reader takes what it lost for no end of the text:
+    // what it gave is the file's, and error() says the rest is missing.
     std::mt19937 rng(9);
-    const std::string bytes = drawing_lines(rng, 6'000'000);
-    for (std::size_t cut_at : {1'500'000, 3'000'000, 0}) { // 0: where the reading stands
+    const std::string plain = drawing_lines(rng, 6 * 1024 * 1024);
+    std::string crlf;
+    for (char ch : plain)
+        crlf += ch == '\n' ? "\r\n" : std::string(1, ch);
+    struct {
+        const char* what;
+        const std::string& bytes;
+        std::size_t cut; // the bytes kept; 0: as far as the reading stands
+    } cases[] = {
+        {"512 bytes short", plain, plain.size() - 512},
+        {"3840 bytes short", plain, plain.size() - 3840},
+        {"to 4 MiB", plain, 4 * 1024 * 1024},
+        {"where the reading stands", plain, 0},
+        {"CR LF, to 4 MiB", crlf, 4 * 1024 * 1024},
+    };
+    for (const auto& c : cases) {
+        const std::string whole = text_mode(c.bytes);
         temp_dir d;
-        write_file(d / "in", bytes);
+        write_file(d / "in", c.bytes);
         auto f = dos::text_file::open((d / "in").string().c_str());
         ASSERT_TRUE(f);
         std::string got;
@@ -258,14 +272,11 @@ TEST(TextFile, AFileCutShortWhileSeenInPlaceIsAReadError)
         while (got.size() < 1'000'000 && f->next_piece(piece))
             got += piece;
         const std::size_t read = got.size();
-        const std::size_t cut = cut_at ? cut_at : read;
-        fs::resize_file(d / "in", cut);
+        fs::resize_file(d / "in", c.cut ? c.cut : read);
         while (f->next_piece(piece))
             got += piece;
-        EXPECT_TRUE(f->error()) << "cut at " << cut;
-        const std::size_t kept = std::min(got.find('\0'), std::min(cut, got.size()));
-        EXPECT_GE(kept, read);
-        EXPECT_TRUE(got.compare(0, kept, bytes, 0, kept) == 0) << "cut at " << cut;
+        EXPECT_TRUE(f->error()) << c.what;
+        EXPECT_TRUE(got.size() <= whole.size() && whole.compare(0, got.size(), got) == 0) << c.what;
     }
 }
 #endif

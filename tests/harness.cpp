@@ -42,7 +42,7 @@ std::optional<std::string> cannot_run(const command& c)
     if (!c.for_target || emulator().empty())
         return std::nullopt;
     const std::string under = "under the emulator " + emulator().front() + ", ";
-    if (c.signal_at_first_write)
+    if (c.signal_at_first_write || c.at_first_write)
         return under + "the program's own system calls cannot be traced (ptrace)";
     if (c.memory_limit)
         return under + "a memory limit bounds the emulator, not the program's own allocations";

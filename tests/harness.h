@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,12 +61,16 @@ struct command {
     // (unprivileged_user()).
     bool unprivileged = false;
     std::vector<int> ignored_signals; // started with these signals ignored
+    std::vector<int> blocked_signals; // started with these signals blocked
     // Stop the program at its first write system call (to any file, standard error too) and
     // send it this signal there; run() only. The program ends at it (or runs on) as it would at
     // that moment on its own.
     int signal_at_first_write = 0;
-    // With signal_at_first_write: a change of a file's mode or owner (chmod, chown and their
-    // kin) counts as a write, so the program stops before the first of them.
+    // Stop the program at its first write system call as above and run this there, before the
+    // signal (if any) is sent; run() only.
+    std::function<void()> at_first_write;
+    // With signal_at_first_write or at_first_write: a change of a file's mode or owner (chmod,
+    // chown and their kin) counts as a write, so the program stops before the first of them.
     bool mode_changes_count = false;
 };
 

@@ -116,9 +116,14 @@ void isolate(const std::string& home)
         ::umask(*c.umask);
     for (int sig : c.ignored_signals)
         std::signal(sig, SIG_IGN);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int sig : c.blocked_signals)
+        sigaddset(&blocked, sig);
+    sigprocmask(SIG_BLOCK, &blocked, nullptr);
     if (as && (setgroups(0, nullptr) != 0 || setgid(as->gid) != 0 || setuid(as->uid) != 0))
         not_started(report, "cannot take the unprivileged user");
-    if (c.signal_at_first_write && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+    if ((c.signal_at_first_write || c.at_first_write) && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
         not_started(report, "the program cannot be traced here (ptrace refused)");
     if (!c.cwd.empty() && chdir(c.cwd.c_str()) != 0)
         not_started(report, "cannot change into its folder");
@@ -239,8 +244,8 @@ bool is_mode_change(std::uint64_t nr)
 }
 
 // The child, traced since its exec, runs to its first write (or change of mode, with
-// mode_changes), where it is sent sig and let go.
-void signal_at_first_write(pid_t pid, int sig, bool mode_changes)
+// mode_changes), where there runs (when given), it is sent sig (when not 0) and let go.
+void stop_at_first_write(pid_t pid, int sig, bool mode_changes, const std::function<void()>& there)
 {
     int wstatus = 0;
     pid_t got;
@@ -267,7 +272,10 @@ void signal_at_first_write(pid_t pid, int sig, bool mode_changes)
             throw std::runtime_error("cannot read the program's system call");
         if (info.op == PTRACE_SYSCALL_INFO_ENTRY &&
             (is_write(info.entry.nr) || (mode_changes && is_mode_change(info.entry.nr)))) {
-            kill(pid, sig);
+            if (there)
+                there();
+            if (sig)
+                kill(pid, sig);
             ptrace(PTRACE_DETACH, pid, nullptr, 0);
             return;
         }
@@ -472,8 +480,8 @@ outcome run(const command& c)
     close(err_fd);
     close(report[1]);
     started_or_throw(report[0], pid, c);
-    if (c.signal_at_first_write)
-        signal_at_first_write(pid, c.signal_at_first_write, c.mode_changes_count);
+    if (c.signal_at_first_write || c.at_first_write)
+        stop_at_first_write(pid, c.signal_at_first_write, c.mode_changes_count, c.at_first_write);
 
     int wstatus = 0;
     bool too_long = false;
@@ -508,8 +516,8 @@ pty_session::pty_session(const command& c)
     write_file(in, c.input.value_or(""));
     stdout_captured_ = !c.stdout_to;
     const std::string out_path = c.stdout_to.value_or(out.string());
-    if (c.signal_at_first_write)
-        throw std::logic_error("signal_at_first_write is an option of run() alone");
+    if (c.signal_at_first_write || c.at_first_write)
+        throw std::logic_error("signal_at_first_write and at_first_write are options of run() alone");
 
     const std::optional<user_ids> as = identity_for(c);
     std::string exec_path;

@@ -97,7 +97,8 @@ HANDLE open_std(const fs::path& path, bool write)
 outcome run(const command& c)
 {
     if (c.input_then_error || c.file_size_limit || c.memory_limit || c.open_files_limit || c.umask ||
-        c.unprivileged || !c.ignored_signals.empty() || c.signal_at_first_write)
+        c.unprivileged || !c.ignored_signals.empty() || !c.blocked_signals.empty() ||
+        c.signal_at_first_write || c.at_first_write)
         throw std::logic_error("a POSIX-only option of the harness, on Windows");
     temp_dir scratch;
     const fs::path in = scratch / "stdin", out = scratch / "stdout", err = scratch / "stderr";

@@ -7,7 +7,10 @@
 #include <random>
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -596,6 +599,143 @@ TEST_F(Pixsrc, ReadErrorAfterTheHeaderCreatesNoOutput)
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, "can't read standard input\n");
     EXPECT_EQ(outputs(), V{});
+}
+
+// A drawing of 6 MiB, 1024 pixels wide (rows of 1025 bytes, the header too), its line ends
+// CR LF where crlf.
+std::string big_drawing(bool crlf = false)
+{
+    const std::string end = crlf ? "\r\n" : "\n";
+    std::string row(1024, '.');
+    for (std::size_t k = 0; k < row.size(); k += 5)
+        row[k] = '*';
+    std::string bytes = std::string(1024, '.') + end;
+    while (bytes.size() < 6 << 20)
+        bytes += row + end;
+    return bytes;
+}
+
+// The bytes the disk holds of a file.
+std::uintmax_t stored_bytes(const fs::path& p)
+{
+    struct stat st{};
+    return ::stat(p.c_str(), &st) == 0 ? static_cast<std::uintmax_t>(st.st_blocks) * 512 : 0;
+}
+
+TEST_F(Pixsrc, ADrawingCutShortWhileReadIsAReadError)
+{
+    // Another program cuts the drawing while pixsrc reads it (at its first write, with much of
+    // the drawing still unread): by a few bytes, whose end then lies in a page that was there
+    // before, or by megabytes, with plain or CR LF line ends, and with SIGBUS blocked by the
+    // parent. Each is a read error: status 1, the message, and the previous output as it was.
+    struct {
+        const char* what;
+        bool crlf;
+        std::size_t short_by; // bytes cut off the end; 0: the drawing cut to 4 MiB
+        bool block_sigbus;
+    } cases[] = {
+        {"512 bytes short", false, 512, false},
+        {"3840 bytes short", false, 3840, false},
+        {"CR LF, cut to 4 MiB", true, 0, false},
+        {"SIGBUS blocked, cut to 4 MiB", false, 0, true},
+        {"SIGBUS blocked, 512 bytes short", false, 512, true},
+    };
+    for (const auto& c : cases) {
+        const std::string drawing = big_drawing(c.crlf);
+        write_file(dir / "x.sbm", drawing);
+        write_file(dir / "bitmap/x.c", "previous\n");
+        kit::command cmd = kit::in(dir.path(), "pixsrc", {"x.sbm"});
+        const fs::path input = dir / "x.sbm";
+        const std::size_t keep = c.short_by ? drawing.size() - c.short_by : 4 << 20;
+        cmd.at_first_write = [input, keep] { fs::resize_file(input, keep); };
+        if (c.block_sigbus)
+            cmd.blocked_signals = {SIGBUS};
+        if (const auto why = kit::cannot_run(cmd))
+            GTEST_SKIP() << *why;
+        const kit::outcome o = kit::run(cmd);
+        EXPECT_EQ(o.status, 1) << c.what;
+        EXPECT_EQ(o.err, "can't read x.sbm\n") << c.what;
+        EXPECT_EQ(outputs(), V{"x.c"}) << c.what;
+        EXPECT_TRUE(read_file(dir / "bitmap/x.c") == "previous\n") << c.what;
+    }
+}
+
+TEST_F(Pixsrc, SigbusFromOutsideEndsTheRun)
+{
+    // SIGBUS sent by another program in the middle of a big drawing ends the run as it would
+    // end any program that does not catch it; the previous output stays.
+    write_file(dir / "x.sbm", big_drawing());
+    write_file(dir / "bitmap/x.c", "previous\n");
+    kit::command c = kit::in(dir.path(), "pixsrc", {"x.sbm"});
+    c.signal_at_first_write = SIGBUS;
+    if (const auto why = kit::cannot_run(c))
+        GTEST_SKIP() << *why;
+    EXPECT_EQ(kit::run(c).status, 128 + SIGBUS);
+    EXPECT_TRUE(read_file(dir / "bitmap/x.c") == "previous\n");
+}
+
+TEST_F(Pixsrc, SparseDrawingsTakeNoRoom)
+{
+    // A drawing with holes (which read as NULs) takes next to nothing on the disk, and its
+    // conversion may take no more: the holes stay holes, and no room is made ahead for the
+    // text beyond what the drawing takes. A row that runs on through a hole of 32 MiB; a
+    // header and a hole of 48 MiB, whose first row begins with a NUL (no rows at all).
+    struct {
+        const char* what;
+        std::string start;
+        std::uintmax_t hole;
+        std::string end;
+        std::string c_text;
+    } cases[] = {
+        {"a row through a hole", "........\n*", 32 << 20, "\n",
+         "/* bitmap */\nstatic unsigned char x_bits[] = {\n  0x80,\n  };\n#define x_width 8\n#define x_height 1\n"},
+        {"a hole after the header", "........\n", 48 << 20, "",
+         "/* bitmap */\nstatic unsigned char x_bits[] = {\n  };\n#define x_width 8\n#define x_height 0\n"},
+    };
+    // On a tmpfs as well, where a page read in place would be a page taken.
+    std::vector<fs::path> folders = {dir.path()};
+    struct statfs sf{};
+    const bool tmpfs = ::statfs("/dev/shm", &sf) == 0 && sf.f_type == 0x01021994; // TMPFS_MAGIC
+    const fs::path on_shm = fs::path("/dev/shm") / dir.path().filename();
+    struct removed_at_end {
+        fs::path p;
+        ~removed_at_end() { fs::remove_all(p); }
+    } shm{tmpfs ? on_shm : fs::path()};
+    if (tmpfs) {
+        fs::create_directories(on_shm / "bitmap");
+        folders.push_back(on_shm);
+    }
+    for (const fs::path& folder : folders) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(folder.string() + ": " + c.what);
+            const fs::path input = folder / "x.sbm";
+            write_file(input, c.start);
+            fs::resize_file(input, c.start.size() + c.hole);
+            {
+                std::ofstream f(input, std::ios::binary | std::ios::app);
+                f << c.end;
+            }
+            const std::uintmax_t drawing_takes = stored_bytes(input);
+            ASSERT_LT(drawing_takes, 1u << 20) << "the file system fills holes";
+            std::uintmax_t temporary_takes = 0;
+            kit::command cmd = kit::in(folder, "pixsrc", {"x.sbm"});
+            cmd.at_first_write = [&] {
+                for (const auto& e : fs::directory_iterator(folder / "bitmap"))
+                    temporary_takes = std::max(temporary_takes, stored_bytes(e.path()));
+            };
+            if (const auto why = kit::cannot_run(cmd))
+                GTEST_SKIP() << *why;
+            const kit::outcome o = kit::run(cmd);
+            EXPECT_EQ(o.status, 0) << o.err;
+            EXPECT_EQ(read_file(folder / "bitmap/x.c"), c.c_text);
+            EXPECT_LE(temporary_takes, std::max<std::uintmax_t>(drawing_takes, 4096));
+            EXPECT_EQ(stored_bytes(input), drawing_takes);
+            fs::remove(input);
+            fs::remove(folder / "bitmap/x.c");
+        }
+    }
+    if (!tmpfs)
+        GTEST_SKIP() << "no tmpfs at /dev/shm: the cases on one were left out";
 }
 
 TEST_F(Pixsrc, MemoryGrowsWithWidthNotHeight)

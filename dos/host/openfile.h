@@ -16,4 +16,8 @@ std::FILE* open_file(const char* name, const char* mode);
 // (a pipe, a terminal, a device) or when the host cannot tell.
 std::uint64_t file_size(std::FILE* f);
 
+// The bytes the disk holds of that file, in whole blocks: less than its size for a file with
+// holes, which read as NULs. Its size where the host cannot tell.
+std::uint64_t stored_size(std::FILE* f);
+
 } // namespace dos

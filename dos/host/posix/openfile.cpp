@@ -17,4 +17,12 @@ std::uint64_t file_size(std::FILE* f)
     return static_cast<std::uint64_t>(st.st_size);
 }
 
+std::uint64_t stored_size(std::FILE* f)
+{
+    struct stat st;
+    if (::fstat(::fileno(f), &st) != 0 || st.st_blocks < 0)
+        return file_size(f);
+    return static_cast<std::uint64_t>(st.st_blocks) * 512;
+}
+
 } // namespace dos

@@ -21,4 +21,10 @@ std::uint64_t file_size(std::FILE* f)
     return static_cast<std::uint64_t>(st.st_size);
 }
 
+// Holes are not told apart here.
+std::uint64_t stored_size(std::FILE* f)
+{
+    return file_size(f);
+}
+
 } // namespace dos
