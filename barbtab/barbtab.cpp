@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,7 @@ void print(std::FILE* f, std::int16_t ax, std::int16_t ay, std::int16_t dx, std:
 const dos::usage usage = {"barbtab", "", ""};
 
 int main(int argc, char** argv)
-{
+try {
     const std::vector<std::string> args = dos::program_start(argc, argv);
     if (const auto status = dos::answer_help_or_version(args, usage))
         return *status; // every other argument is ignored
@@ -70,4 +71,9 @@ int main(int argc, char** argv)
         return 1;
     }
     return 0;
+} catch (const std::bad_alloc&) {
+    // Memory the run cannot have, wherever it was wanted: its output, dropped unfinished on
+    // the way out, is as it was.
+    std::fputs("can't open output\n", stderr);
+    return 1;
 }

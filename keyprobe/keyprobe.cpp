@@ -149,7 +149,7 @@ void write_key_table(std::FILE* out)
 const dos::usage usage = {"keyprobe", "", ""};
 
 int main(int argc, char* argv[])
-{
+try {
     // Standard streams that pass bytes unchanged, and the own path as UTF-8.
     const std::vector<std::string> args = dos::program_start(argc, argv);
     if (const auto status = dos::answer_help_or_version(args, usage))
@@ -213,4 +213,11 @@ int main(int argc, char* argv[])
         return 2;
     }
     return 0;
+} catch (const std::bad_alloc&) {
+    // Memory the run cannot have, wherever it was wanted: its output, dropped unfinished on
+    // the way out, is as it was.
+    if (argc < 1 || !argv[0] || !argv[0][0])
+        return 1;
+    std::fprintf(stderr, "%s: couldn't open key.h\n", argv[0]);
+    return 2;
 }

@@ -13,8 +13,11 @@
 #include "program.h"
 #include "usage.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -88,7 +91,7 @@ const char* key_name[256];
 const dos::usage usage = {"keytab", "", ""};
 
 int main(int argc, char** argv)
-{
+try {
     const std::vector<std::string> args = dos::program_start(argc, argv);
     if (const auto status = dos::answer_help_or_version(args, usage))
         return *status; // every other argument is ignored
@@ -123,4 +126,8 @@ int main(int argc, char** argv)
         return 1;
     }
     return 0;
+} catch (const std::bad_alloc&) {
+    // Memory the run cannot have: the table is not written.
+    std::fprintf(stderr, "keytab: %s\n", std::strerror(ENOMEM));
+    return 1;
 }

@@ -114,7 +114,7 @@ void do_files(const group& g)
 const dos::usage usage = {"pixrules", "", ""};
 
 int main(int argc, char** argv)
-{
+try {
     const std::vector<std::string> args = dos::program_start(argc, argv);
     if (const auto status = dos::answer_help_or_version(args, usage))
         return *status; // every other argument is ignored
@@ -151,4 +151,9 @@ int main(int argc, char** argv)
     if (!dep.commit())
         return 1;
     return 0;
+} catch (const std::bad_alloc&) {
+    // Memory the run cannot have, wherever it was wanted: its output, dropped unfinished on
+    // the way out, is as it was.
+    std::fprintf(stderr, "pixrules: %s\n", std::strerror(ENOMEM));
+    return 1;
 }

@@ -15,9 +15,11 @@
 #include "usage.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -40,7 +42,9 @@ const dos::usage usage = {"pixsrc", "[-i | -s] ... [input-file [bitmap-name]]",
                           "-i         write the rows as 16-bit words instead of bytes\n"
                           "-s         write a shared array and its extern declaration\n"};
 
-int main(int argc, char** argv)
+// One run, from the command line to the output in place; name is the bitmap name once it is
+// known.
+static int convert(int argc, char** argv, std::string& name)
 {
     // The arguments as UTF-8: file names outside ASCII arrive whole on every host.
     const std::vector<std::string> args = dos::program_start(argc, argv);
@@ -61,17 +65,18 @@ int main(int argc, char** argv)
     }
 
     // 2. Input and name: the first other argument is the input file, the next the name.
-    std::string name = "bitmap";
     const char* input_name = "standard input"; // how a read error names standard input
     std::unique_ptr<dos::text_file> f;
     if (arg < n_args) {
+        name = arg + 1 < n_args ? args[arg + 1] : dos::base_name(args[arg]);
         f = dos::text_file::open(args[arg].c_str());
+        if (!f && errno == ENOMEM)
+            throw std::bad_alloc(); // no memory for its buffer: as below, with the name
         if (!f) {
             std::fprintf(stderr, "can't open %s\n", args[arg].c_str());
             return 1;
         }
         input_name = args[arg].c_str();
-        name = arg + 1 < n_args ? args[arg + 1] : dos::base_name(args[arg]);
     } else {
         f = std::make_unique<dos::text_file>(stdin);
     }
@@ -121,4 +126,17 @@ int main(int argc, char** argv)
     if (!output.commit())
         return 255;
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    std::string name = "bitmap"; // held without an allocation
+    try {
+        return convert(argc, argv, name);
+    } catch (const std::bad_alloc&) {
+        // Memory the run cannot have, wherever it was wanted, is an output that cannot be
+        // made; the temporary file has gone with the output, so the folder is as it was.
+        std::fprintf(stderr, "can't open bitmap/%s.c for output\n", name.c_str());
+        return 1;
+    }
 }

@@ -6,7 +6,10 @@
 #include "slope_table.h"
 #include "usage.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,7 +17,7 @@
 const dos::usage usage = {"slopetab", "", ""};
 
 int main(int argc, char** argv)
-{
+try {
     const std::vector<std::string> args = dos::program_start(argc, argv);
     if (const auto status = dos::answer_help_or_version(args, usage))
         return *status; // every other argument is ignored
@@ -36,4 +39,8 @@ int main(int argc, char** argv)
         return 1;
     }
     return 0;
+} catch (const std::bad_alloc&) {
+    // Memory the run cannot have: the tables are not written.
+    std::fprintf(stderr, "slopetab: %s\n", std::strerror(ENOMEM));
+    return 1;
 }

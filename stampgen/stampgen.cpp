@@ -10,6 +10,7 @@
 #include "program.h"
 #include "usage.h"
 
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -101,7 +103,7 @@ char* dtg()
 const dos::usage usage = {"stampgen", "[major [minor]]", ""};
 
 int main(int argc, char** argv)
-{
+try {
     const std::vector<std::string> args = dos::program_start(argc, argv);
     if (const auto status = dos::answer_help_or_version(args, usage))
         return *status;
@@ -128,4 +130,9 @@ int main(int argc, char** argv)
     if (!output.commit())
         return 1;
     return 0;
+} catch (const std::bad_alloc&) {
+    // Memory the run cannot have, wherever it was wanted: its output, dropped unfinished on
+    // the way out, is as it was.
+    std::fprintf(stderr, "stampgen: %s\n", std::strerror(ENOMEM));
+    return 1;
 }

@@ -8,6 +8,7 @@
 #include "harness_posix.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -369,6 +370,85 @@ TEST(Failures, TheSameRunsSucceedWithTheirOutputsIntact)
     }
     if (!not_here.empty())
         GTEST_SKIP() << "cases this build cannot run:" << not_here;
+}
+
+TEST(Failures, MemoryTheRunCannotHaveIsAFailureLikeAnyOther)
+{
+    // Each writer under address-space limits from the least its C library starts in upward,
+    // with a previous output (and, for pixsrc, a drawing of 6 MB): a run either succeeds or
+    // ends with its failure status and message, never with an abort, and leaves the folder as
+    // it was.
+    if (!address_space_limitable())
+        GTEST_SKIP() << "an address-space limit cannot bound this build";
+    struct {
+        const char* program;
+        V args;
+        std::string output; // "" for standard output
+        int status;
+        V messages; // what the failure may say
+    } writers[] = {
+        {"pixsrc", {"bitmap/x.sbm"}, "bitmap/x.c", 1, {"can't open bitmap/x.c for output\n"}},
+        {"pixsrc", {"-i", "-s", "bitmap/x.sbm"}, "bitmap/x.c", 1, {"can't open bitmap/x.c for output\n"}},
+        {"pixrules", {}, "bitmap.dep", 1,
+         {std::string("pixrules: ") + std::strerror(ENOMEM) + "\n",
+          std::string("pixrules: can't read bitmap: ") + std::strerror(ENOMEM) + "\n"}},
+        {"keytab", {}, "", 1, {std::string("keytab: ") + std::strerror(ENOMEM) + "\n"}},
+        {"slopetab", {}, "", 1, {std::string("slopetab: ") + std::strerror(ENOMEM) + "\n"}},
+        {"barbtab", {}, "ahdtbl.c", 1, {"can't open output\n"}},
+        {"stampgen", {"2", "13"}, "version.c", 1, {std::string("stampgen: ") + std::strerror(ENOMEM) + "\n"}},
+    };
+    std::string row(1024, '.');
+    for (std::size_t k = 0; k < row.size(); k += 3)
+        row[k] = '*';
+    std::string big = row + "\n";
+    while (big.size() < 6'000'000)
+        big += row + "\n";
+    constexpr long long step = 128 << 10;
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.program + (w.args.empty() ? "" : " " + w.args[0]));
+        kit::temp_dir dir;
+        inputs(dir.path());
+        write_file(dir / "bitmap/x.sbm", big);
+        kit::command c = kit::in(dir.path(), w.program, w.args);
+        if (const auto why = kit::cannot_run([&] {
+                kit::command limited = c;
+                limited.memory_limit = step;
+                return limited;
+            }()))
+            GTEST_SKIP() << *why;
+        // The least limit the program starts in at all, as --version shows.
+        long long floor = step;
+        for (kit::command v = kit::in(dir.path(), w.program, {"--version"}); floor < (64 << 20); floor += step) {
+            v.memory_limit = floor;
+            if (kit::run(v).status == 0)
+                break;
+        }
+        int failed = 0;
+        for (long long limit = floor; limit < floor + (4 << 20); limit += step) {
+            SCOPED_TRACE("limit " + std::to_string(limit >> 10) + " kB");
+            if (!w.output.empty())
+                write_file(dir / w.output, previous);
+            const auto before = snapshot(dir.path());
+            c.memory_limit = limit;
+            const kit::outcome o = kit::run(c);
+            if (o.status == 0) {
+                EXPECT_EQ(o.err, "");
+                if (!w.output.empty()) {
+                    EXPECT_NE(read_file(dir / w.output), previous);
+                }
+                continue;
+            }
+            ++failed;
+            EXPECT_EQ(o.status, w.status);
+            EXPECT_NE(std::find(w.messages.begin(), w.messages.end(), o.err), w.messages.end()) << o.err;
+            EXPECT_EQ(o.out, "");
+            EXPECT_TRUE(snapshot(dir.path()) == before);
+        }
+        // The big drawing takes more than the least limits give.
+        if (std::string(w.program) == "pixsrc") {
+            EXPECT_GT(failed, 0);
+        }
+    }
 }
 
 } // namespace
