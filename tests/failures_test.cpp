@@ -132,14 +132,7 @@ constexpr int many_drawings = 12000;
 
 bool address_space_limitable()
 {
-#if defined(__SANITIZE_ADDRESS__)
-    return false; // AddressSanitizer reserves more address space than any such limit
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return false;
-#endif
-#endif
-    return true;
+    return !kit::sanitized; // AddressSanitizer reserves more address space than any such limit
 }
 
 bool asks(const failure& f)

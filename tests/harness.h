@@ -22,6 +22,21 @@ namespace kit {
 
 namespace fs = std::filesystem;
 
+// Whether the tests and the programs are built under AddressSanitizer, which takes the signals of
+// faults (SIGSEGV, SIGBUS) for reports of its own.
+constexpr bool sanitized =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+
 // The path of a built program of the kit (with the host's suffix, ".exe" on Windows).
 std::string program(const std::string& name);
 

@@ -664,6 +664,8 @@ TEST_F(Pixsrc, SigbusFromOutsideEndsTheRun)
 {
     // SIGBUS sent by another program in the middle of a big drawing ends the run as it would
     // end any program that does not catch it; the previous output stays.
+    if (kit::sanitized)
+        GTEST_SKIP() << "the sanitizer takes SIGBUS for a report of its own";
     write_file(dir / "x.sbm", big_drawing());
     write_file(dir / "bitmap/x.c", "previous\n");
     kit::command c = kit::in(dir.path(), "pixsrc", {"x.sbm"});
