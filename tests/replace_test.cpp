@@ -18,6 +18,8 @@
 #include <dirent.h>
 #endif
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <thread>
 #ifndef _WIN32
 #include <fcntl.h>
@@ -26,6 +28,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #endif
 
@@ -316,19 +319,6 @@ TEST(Replacement, ASignalTheRunWasStartedToIgnoreChangesNothing)
 
 // Built with AddressSanitizer, whose runtime takes descriptors of its own and writes to a pipe
 // of its own before the program does.
-constexpr bool sanitized =
-#if defined(__SANITIZE_ADDRESS__)
-    true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    true;
-#else
-    false;
-#endif
-#else
-    false;
-#endif
-
 // Puts the test into a mount namespace of its own, once, so that what it mounts is seen by the
 // programs it starts and by nothing outside. False where that cannot be done (not root).
 bool private_mounts()
@@ -428,7 +418,7 @@ TEST(Replacement, ATemporaryThatCannotBeMadeFailsTheRunAndKeepsThePreviousFile)
     // limit below the output): whichever comes first, the run fails as the writer fails, and
     // the previous file stays byte for byte. Writing in place instead would lose it.
     // keyprobe's keyname.def is empty here: it writes key.h without asking.
-    if (sanitized)
+    if (kit::sanitized)
         GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
     for (const writer& w : writers) {
         for (const int descriptors : {4, 5, 6, 7}) {
@@ -450,6 +440,135 @@ TEST(Replacement, ATemporaryThatCannotBeMadeFailsTheRunAndKeepsThePreviousFile)
             EXPECT_EQ(entries((dir / w.output).parent_path()), before);
         }
     }
+}
+
+TEST(Replacement, ABindMountedTargetOnAFullFileSystemKeepsItsTextWhenTheNewOneHasNoRoom)
+{
+    // The target is mounted from a file system that is full: the text written in place needs
+    // its room before the old text goes. A text that fits in the blocks the old one holds
+    // replaces it; a longer one (pixsrc's, from a drawing of 1000 rows, against 27,200 bytes)
+    // fails the run and leaves the old text whole.
+    if (!private_mounts())
+        GTEST_SKIP() << needs_mounts;
+    for (const writer& w : writers) {
+        const bool longer = std::string(w.program) == "pixsrc";
+        SCOPED_TRACE(w.program);
+        const std::string expected = fresh_output(w);
+        kit::temp_dir dir, elsewhere;
+        inputs(dir.path());
+        if (longer) {
+            std::string drawing = std::string(64, '.') + "\n";
+            for (int i = 0; i < 1000; ++i)
+                drawing += std::string(static_cast<std::size_t>(i % 64), '*') + "\n";
+            write_file(dir / "bitmap/arrow.sbm", drawing);
+        }
+        const std::string old = longer ? std::string(27'199, '*') + "\n" : previous;
+        ASSERT_EQ(::mount("kit-test", elsewhere.path().c_str(), "tmpfs", 0, "size=256k"), 0);
+        write_file(elsewhere / "mounted", old);
+        {
+            const int fd = ::open((elsewhere / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+            const std::string block(4096, 'f');
+            while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+            }
+            ::close(fd);
+        }
+        write_file(dir / w.output, "");
+        ASSERT_EQ(::mount((elsewhere / "mounted").c_str(), (dir / w.output).c_str(), nullptr, MS_BIND, nullptr), 0);
+        const fs::path folder = (dir / w.output).parent_path();
+        const auto before = entries(folder);
+
+        kit::command c = command_for(w, dir.path());
+        const kit::outcome o = run_writer(w, c, {"K_A"});
+        ::umount2((dir / w.output).c_str(), MNT_DETACH);
+        const std::string left = read_file(elsewhere / "mounted");
+        ::umount2(elsewhere.path().c_str(), MNT_DETACH);
+        if (longer) {
+            EXPECT_TRUE(one_of_its_failures(w, o, c.path)) << o.status << ": " << o.err;
+            EXPECT_TRUE(left == old) << left.size() << " bytes left of " << old.size();
+        } else {
+            EXPECT_EQ(o.status, 0) << o.err;
+            EXPECT_EQ(left, expected);
+        }
+        EXPECT_EQ(entries(folder), before);
+    }
+}
+
+// The value of a file's extended attribute name; nullopt when it has none.
+std::optional<std::string> attribute(const fs::path& p, const char* name)
+{
+    char value[4096];
+    const ssize_t n = ::lgetxattr(p.c_str(), name, value, sizeof value);
+    if (n < 0)
+        return std::nullopt;
+    return std::string(value, static_cast<std::size_t>(n));
+}
+
+// An access control list as the file system keeps it (system.posix_acl_access and _default):
+// version 2, then for each entry its tag, its permissions and its user or group, little-endian.
+std::string acl(std::initializer_list<std::array<std::uint32_t, 3>> entries)
+{
+    auto le = [](std::uint32_t v, int bytes) {
+        std::string s;
+        for (int i = 0; i < bytes; ++i)
+            s += static_cast<char>((v >> (8 * i)) & 0xff);
+        return s;
+    };
+    std::string s = le(2, 4);
+    for (const auto& [tag, perm, id] : entries)
+        s += le(tag, 2) + le(perm, 2) + le(id, 4);
+    return s;
+}
+constexpr std::uint32_t user_obj = 0x01, user = 0x02, group_obj = 0x04, mask = 0x10, other = 0x20;
+constexpr std::uint32_t undefined_id = 0xffffffff, nobody = 65534, daemon_uid = 1;
+
+TEST(Replacement, AReplacedFileKeepsItsAccessControlListAndAttributes)
+{
+    // The previous output keeps out one user (nobody: ---) and lets another write (daemon:
+    // rw-), its group bits the list's mask, and carries an attribute a user set; the folder's
+    // default list would give a new file a list of its own. After each writer's run the output
+    // has the same list, mode and attribute as before; and a file without a list gets none
+    // from the folder.
+    const std::string access = acl({{user_obj, 6, undefined_id}, {user, 0, nobody}, {user, 6, daemon_uid},
+                                    {group_obj, 4, undefined_id}, {mask, 6, undefined_id}, {other, 4, undefined_id}});
+    const std::string folder_default = acl({{user_obj, 7, undefined_id}, {user, 7, daemon_uid},
+                                            {group_obj, 5, undefined_id}, {mask, 7, undefined_id}, {other, 5, undefined_id}});
+    std::string not_here;
+    for (const writer& w : writers) {
+        for (const bool with_list : {true, false}) {
+            SCOPED_TRACE(std::string(w.program) + (with_list ? ", a list" : ", no list"));
+            const std::string expected = fresh_output(w);
+            kit::temp_dir dir;
+            inputs(dir.path());
+            write_file(dir / w.output, previous);
+            const fs::path out = dir / w.output, folder = out.parent_path();
+            const bool lists = ::setxattr(folder.c_str(), "system.posix_acl_default", folder_default.data(),
+                                          folder_default.size(), 0) == 0;
+            if (!lists) {
+                not_here = "the temporary folder's file system keeps no access control lists";
+                break;
+            }
+            if (with_list) {
+                ASSERT_EQ(::setxattr(out.c_str(), "system.posix_acl_access", access.data(), access.size(), 0), 0);
+            }
+            const bool user_attributes = ::setxattr(out.c_str(), "user.kit", "kept", 4, 0) == 0;
+            const auto list_before = attribute(out, "system.posix_acl_access");
+            const mode_t mode_before = status_of(out).st_mode;
+            ASSERT_EQ(with_list, list_before.has_value());
+            const auto names_before = entries(folder);
+
+            const kit::outcome o = run_writer(w, dir.path());
+            EXPECT_EQ(o.status, 0) << o.err;
+            EXPECT_EQ(read_file(out), expected);
+            EXPECT_EQ(attribute(out, "system.posix_acl_access"), list_before);
+            EXPECT_EQ(status_of(out).st_mode, mode_before);
+            if (user_attributes) {
+                EXPECT_EQ(attribute(out, "user.kit"), std::optional<std::string>("kept"));
+            }
+            EXPECT_EQ(entries(folder), names_before); // no temporary left beside it
+        }
+    }
+    if (!not_here.empty())
+        GTEST_SKIP() << not_here;
 }
 
 TEST(Replacement, AFileSystemWithoutRoomForATemporaryFailsTheRun)
@@ -629,7 +748,7 @@ TEST(Replacement, ATemporaryIsNeverWiderThanItsTarget)
     // when the temporary has just been made: whoever opened it then would keep what it is
     // given later, so it may be open to no one the target is closed to. (keyprobe writes to
     // its terminal before it makes one.)
-    if (sanitized)
+    if (kit::sanitized)
         GTEST_SKIP() << "the sanitizers' runtime writes before the program does";
     struct {
         mode_t target, umask;

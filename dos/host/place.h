@@ -42,9 +42,10 @@ int check_writable(place* pl);
 
 // A stream on a new temporary file in the target's folder, made no wider than the target's
 // mode (or than a new file's, 0666 less the umask, where there is no target) and then given
-// the target's owner and mode; *p its record. Null, with nothing left behind and errno set,
-// where that cannot be done: EACCES, EPERM or EROFS where the folder takes no new file or the
-// owner cannot be kept, anything else where the host lacks what it needs (space, descriptors,
+// the target's owner, mode and extended attributes (its access control list among them); *p
+// its record. Null, with nothing left behind and errno set, where that cannot be done: EACCES,
+// EPERM or EROFS where the folder takes no new file or the owner or an attribute cannot be
+// kept, anything else where the host lacks what it needs (space, descriptors,
 // memory).
 std::FILE* make_temporary(place* pl, pending** p);
 
@@ -66,7 +67,8 @@ std::FILE* open_in_place(place* pl);
 int rename_over(pending* p);
 
 // The temporary file's text written into the target where it stands, as fopen(path, "w")
-// would write it: true when all of it arrived.
+// would write it, but with the room for all of it made first where the host can: true when
+// all of it arrived; false with the target as it was where that room cannot be had.
 bool copy_over(pending* p);
 
 // Removes the temporary file where it is still there and gives up the record (and its place).

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <cstdint>
 #include <ctime>
@@ -19,6 +20,7 @@
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace dos::replace {
@@ -114,6 +116,109 @@ void undo(int folder, const std::string& temp, int fd)
     ::unlinkat(folder, temp.c_str(), 0);
     ::close(fd);
     errno = e;
+}
+
+// The names of the extended attributes of the file fd is open on (its access control list
+// among them, as system.posix_acl_access), each ending in a NUL; empty where it has none or its
+// file system keeps none. False (errno set) where they cannot be read.
+bool attribute_names(int fd, std::string& names)
+{
+    for (;;) {
+        const ssize_t n = ::flistxattr(fd, nullptr, 0);
+        if (n < 0 && (errno == ENOTSUP || errno == ENOSYS)) {
+            names.clear();
+            return true;
+        }
+        if (n < 0)
+            return false;
+        names.resize(static_cast<std::size_t>(n));
+        const ssize_t got = n == 0 ? 0 : ::flistxattr(fd, names.data(), names.size());
+        if (got >= 0) {
+            names.resize(static_cast<std::size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE) // grown meanwhile: again
+            return false;
+    }
+}
+
+// The value of the attribute name of fd; false (errno set, ENODATA where it has none) where it
+// cannot be read.
+bool attribute_value(int fd, const char* name, std::string& value)
+{
+    for (;;) {
+        const ssize_t n = ::fgetxattr(fd, name, nullptr, 0);
+        if (n < 0)
+            return false;
+        value.resize(static_cast<std::size_t>(n));
+        const ssize_t got = n == 0 ? 0 : ::fgetxattr(fd, name, value.data(), value.size());
+        if (got >= 0) {
+            value.resize(static_cast<std::size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+}
+
+// Gives the temporary file temp the extended attributes of the target (open on from) and no
+// others: its access control list, the attributes a user set (user.*), and whatever else it
+// carries. 0, or the errno value of the first that cannot be read or set.
+int copy_attributes(int from, int temp)
+{
+    std::string wanted, had, value, old;
+    if (!attribute_names(from, wanted) || !attribute_names(temp, had))
+        return errno;
+    for (std::size_t at = 0; at < wanted.size(); at += std::strlen(wanted.c_str() + at) + 1) {
+        const char* name = wanted.c_str() + at;
+        if (!attribute_value(from, name, value)) {
+            if (errno == ENODATA) // gone meanwhile
+                continue;
+            return errno;
+        }
+        if (attribute_value(temp, name, old) && old == value)
+            continue; // given already, as a label or an inherited list may be
+        if (::fsetxattr(temp, name, value.data(), value.size(), 0) != 0)
+            return errno;
+    }
+    for (std::size_t at = 0; at < had.size(); at += std::strlen(had.c_str() + at) + 1) {
+        const char* name = had.c_str() + at;
+        bool kept = false;
+        for (std::size_t w = 0; w < wanted.size() && !kept; w += std::strlen(wanted.c_str() + w) + 1)
+            kept = std::strcmp(wanted.c_str() + w, name) == 0;
+        if (!kept && ::fremovexattr(temp, name) != 0 && errno != ENODATA)
+            return errno;
+    }
+    return 0;
+}
+
+// The target's extended attributes on the temporary file fd, as copy_attributes gives them; the
+// target is opened to read them (for reading, or for writing where only that is allowed, as
+// check_writable found). 0 or the errno value of the failure.
+int keep_attributes(const place* pl, int fd)
+{
+    int from = ::openat(pl->folder, pl->name.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (from < 0 && errno == EACCES)
+        from = ::openat(pl->folder, pl->name.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (from < 0)
+        return errno;
+    int e;
+    try {
+        e = copy_attributes(from, fd);
+    } catch (const std::bad_alloc&) {
+        e = ENOMEM;
+    }
+    ::close(from);
+    return e;
+}
+
+// The errno values of an attribute the temporary file cannot be given as the target has it (one
+// the writer may not set, such as a security label, or one its file system refuses): the target
+// is then written in place, which keeps them all.
+bool attribute_refused(int error)
+{
+    return error == EPERM || error == EACCES || error == ENOTSUP || error == EINVAL || error == ERANGE ||
+           error == E2BIG || error == EROFS;
 }
 
 } // namespace
@@ -213,6 +318,13 @@ std::FILE* make_temporary(place* pl, pending** p)
             undo(pl->folder, temp, fd);
             return nullptr;
         }
+        // Its access control list (which the mode's group bits only mask) and other extended
+        // attributes: a rename would leave them behind, widening or narrowing who may use it.
+        if (const int e = keep_attributes(pl, fd)) {
+            errno = attribute_refused(e) ? EPERM : e;
+            undo(pl->folder, temp, fd);
+            return nullptr;
+        }
     }
     std::FILE* f = ::fdopen(fd, "w");
     if (!f) {
@@ -268,13 +380,29 @@ int rename_over(pending* p)
     return 0;
 }
 
+// The room for the new text is made before the old goes: taken beyond the target's size
+// (FALLOC_FL_KEEP_SIZE, so that the file reads as before, which O_TRUNC would free again), the
+// text written over the old from its start, and the file cut to the new length after the last
+// write. Where the room cannot be had the target keeps its text; where its file system takes
+// no room ahead (EOPNOTSUPP), it is emptied first and written as it goes.
 bool copy_over(pending* p)
 {
     const int in = ::openat(p->folder, p->temp.c_str(), O_RDONLY | O_CLOEXEC);
     const int out = in < 0 ? -1
-                           : ::openat(p->folder, p->at->name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC,
-                                      0666);
-    bool whole = out >= 0;
+                           : ::openat(p->folder, p->at->name.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+    struct stat st{};
+    bool whole = out >= 0 && ::fstat(in, &st) == 0;
+    if (whole && st.st_size > 0 && ::fallocate(out, FALLOC_FL_KEEP_SIZE, 0, st.st_size) != 0) {
+        const int e = errno;
+        struct stat now;
+        if (e == EOPNOTSUPP || e == ENOSYS || e == ENODEV || e == ESPIPE)
+            whole = ::ftruncate(out, 0) == 0;
+        else if (::fstat(out, &now) == 0) {
+            ::ftruncate(out, now.st_size); // what was made of the room goes again
+            whole = false;
+        } else
+            whole = false;
+    }
     char chunk[64 * 1024];
     for (ssize_t n; whole && (n = ::read(in, chunk, sizeof chunk)) != 0;) {
         if (n < 0) {
@@ -289,6 +417,8 @@ bool copy_over(pending* p)
                 whole = w < 0 && errno == EINTR;
         }
     }
+    if (whole && ::ftruncate(out, st.st_size) != 0)
+        whole = false;
     if (out >= 0 && ::close(out) != 0)
         whole = false;
     if (in >= 0)
