@@ -1,5 +1,6 @@
 #include "output.h"
 
+#include "place.h"
 #include "replace.h"
 
 namespace dos {
@@ -23,18 +24,18 @@ bool output_file::open(const char* path)
     return f_ != nullptr;
 }
 
-void output_file::make_room(std::uint64_t n)
+void output_file::preallocate(std::uint64_t n)
 {
-    if (f_ && pending_ && !room_)
-        room_ = replace::make_room(f_, n);
+    if (f_ && pending_ && !preallocated_)
+        preallocated_ = replace::preallocate(f_, n);
 }
 
 bool output_file::commit()
 {
     if (!f_)
         return false; // never opened, or committed already
-    if (room_)
-        replace::settle(f_); // a failure leaves room unused, not the text short
+    if (preallocated_)
+        replace::trim_preallocation(f_); // a failure leaves space unused, not the text short
     const bool whole = close_output(f_);
     f_ = nullptr;
     if (!pending_)

@@ -40,11 +40,11 @@ public:
     // The stream to write the text to, from a successful open() to commit().
     std::FILE* stream() const { return f_; }
 
-    // Makes room ahead for about n bytes of text, where the host can at once (a file system
-    // that takes a file's space ahead): the writes then cost less. The file still holds just the
-    // text written, and commit() gives back the room it did not take. Nothing is made for a
-    // target written in place, nor where the host cannot.
-    void make_room(std::uint64_t n);
+    // Preallocates about n bytes of text, where the host can at once and it pays (a file system
+    // that allocates a file's space ahead): the writes then cost less. The file still holds just
+    // the text written, and commit() gives back what the text did not take. Nothing is
+    // preallocated for a target written in place, nor where the host cannot.
+    void preallocate(std::uint64_t n);
 
     // Closes the stream and puts the text in the target's place; false when any of it did not
     // arrive, and then the target is as it was.
@@ -53,7 +53,7 @@ public:
 private:
     std::FILE* f_ = nullptr;
     replace::pending* pending_ = nullptr; // the temporary file; null when written in place
-    bool room_ = false;                   // room made ahead in it
+    bool preallocated_ = false;           // space preallocated in it
     char buffer_[BUFSIZ];                 // the stream's, when it writes a temporary file
 };
 

@@ -321,7 +321,7 @@ private:
 
 
 // About the length of the text of a drawing of n_bytes in all, of the header h, with as many
-// rows as its width gives them after the header: room to make ahead for it.
+// rows as its width gives them after the header: what to preallocate for it.
 inline std::uint64_t text_estimate(const dos::drawing_header& h, bool words_p, std::uint64_t n_bytes)
 {
     const std::uint64_t line = h.width + 1;

@@ -32,8 +32,8 @@ std::string output_path(const std::string& name)
     return "bitmap/" + name + ".c";
 }
 
-// Room made ahead pays for its own call from about this much text on.
-constexpr std::uint64_t room_worth_making = 1 << 20;
+// Preallocation pays for its own calls from about this much text on.
+constexpr std::uint64_t worth_preallocating = 1 << 20;
 
 } // namespace
 
@@ -99,14 +99,14 @@ static int convert(int argc, char** argv, std::string& name)
     }
     std::FILE* g = output.stream();
 
-    // Room ahead for the text of a big drawing in a file, as many rows as the rest of it holds at
+    // The text of a big drawing in a file preallocated, as many rows as the rest of it holds at
     // its width, but never more than the drawing takes itself on the disk (a drawing of longer
     // rows has fewer; one with holes counts only the blocks it takes): the writes then cost
-    // less, and the room the text does not take is given back.
+    // less, and what the text does not take is given back.
     const std::uint64_t n_bytes = f->size();
-    if (const std::uint64_t room = std::min(pixsrc::text_estimate(h, integer_p != 0, n_bytes), n_bytes);
-        room >= room_worth_making)
-        output.make_room(room);
+    if (const std::uint64_t n = std::min(pixsrc::text_estimate(h, integer_p != 0, n_bytes), n_bytes);
+        n >= worth_preallocating)
+        output.preallocate(n);
 
     // 5. The text, then the rows one by one. A read error ends the run with a message and
     // status 1, and so does a row that runs past the reader's buffer when the host cannot hold

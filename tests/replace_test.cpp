@@ -603,8 +603,8 @@ TEST(Replacement, AFileSystemWithoutRoomForATemporaryFailsTheRun)
     }
 }
 
-// A drawing 64 wide whose rows are ten times as long: pixsrc, going by its size and width, makes
-// room ahead for ten times the text it writes. Its n rows, and the text of each in the byte form.
+// A drawing 64 wide whose rows are ten times as long: pixsrc, going by its size and width,
+// preallocates ten times the text it writes. Its n rows, and the text of each in the byte form.
 std::pair<std::string, std::vector<std::string>> long_rowed_drawing(int n)
 {
     std::string drawing = std::string(64, '.') + "\n";
@@ -631,11 +631,22 @@ std::vector<std::string> rows_written(const fs::path& dir)
     return rows;
 }
 
-TEST(Replacement, RoomMadeAheadIsGivenBackAndNeverNeeded)
+// A program of the build machine's system tools, by its name: its path, or empty where there is
+// none.
+std::string system_tool(const std::string& name)
 {
-    // pixsrc makes room ahead for the text of a big drawing where the file system can. What the
-    // text does not take is given back, and where no room can be had the text is written as
-    // it comes.
+    std::string path = kit::in_path(name);
+    for (const char* dir : {"/usr/sbin/", "/sbin/"})
+        if (path.empty() && ::access((dir + name).c_str(), X_OK) == 0)
+            path = dir + name;
+    return path;
+}
+
+TEST(Replacement, PreallocationIsGivenBackAndNeverNeeded)
+{
+    // pixsrc preallocates the text of a big drawing where the file system can and it pays. What
+    // the text does not take is given back, and where the space cannot be had the text is
+    // written as it comes.
     kit::temp_dir dir;
     fs::create_directories(dir / "bitmap");
     const auto [drawing, rows] = long_rowed_drawing(10'000); // 6.4 MB, its text 430 kB
@@ -646,18 +657,30 @@ TEST(Replacement, RoomMadeAheadIsGivenBackAndNeverNeeded)
         ::close(fd);
         fs::remove(dir / "bitmap/probe");
         if (!can)
-            GTEST_SKIP() << "the test folder's file system makes no room ahead";
+            GTEST_SKIP() << "the test folder's file system preallocates nothing";
     }
     ASSERT_EQ(kit::run(kit::in(dir.path(), "pixsrc", {"x.sbm"})).status, 0);
     EXPECT_EQ(rows_written(dir.path()), rows);
     const struct stat st = status_of(dir / "bitmap/x.c");
-    EXPECT_LT(st.st_blocks * 512, st.st_size + (64 << 10)) << "room kept beyond the text";
+    EXPECT_LT(st.st_blocks * 512, st.st_size + (64 << 10)) << "preallocation kept beyond the text";
 
-    // A file system too small for the room but not for the text.
+    // A file system too small for the preallocation but not for the text: an ext4 of 4 MiB (2.4
+    // MiB free) for a preallocation of 4 MB and a text of 430 kB (a tmpfs gets none).
     if (!private_mounts())
         GTEST_SKIP() << needs_mounts;
+    const std::string mkfs = system_tool("mkfs.ext4"), mount = system_tool("mount");
+    if (mkfs.empty() || mount.empty())
+        GTEST_SKIP() << "needs mkfs.ext4 (e2fsprogs) and mount";
     fs::remove(dir / "bitmap/x.c");
-    ASSERT_EQ(::mount("kit-test", (dir / "bitmap").c_str(), "tmpfs", 0, "size=1m"), 0);
+    const fs::path image = dir / "ext4.img";
+    {
+        const int fd = ::open(image.c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_EQ(::ftruncate(fd, 4 << 20), 0);
+        ::close(fd);
+    }
+    ASSERT_EQ(kit::run(kit::in(dir.path(), mkfs, {"-q", "-F", image.string()})).status, 0);
+    if (kit::run(kit::in(dir.path(), mount, {"-o", "loop", image.string(), (dir / "bitmap").string()})).status != 0)
+        GTEST_SKIP() << "needs a loop device for a small ext4";
     const kit::outcome o = kit::run(kit::in(dir.path(), "pixsrc", {"x.sbm"}));
     const std::vector<std::string> written = rows_written(dir.path());
     ::umount2((dir / "bitmap").c_str(), MNT_DETACH);

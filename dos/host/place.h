@@ -49,15 +49,16 @@ int check_writable(place* pl);
 // memory).
 std::FILE* make_temporary(place* pl, pending** p);
 
-// Makes room ahead for about n bytes in the file f writes, a temporary file just made, where
-// the host can at once and at little cost (a file system that allocates a file's space ahead):
-// the writes into it then cost less. The file's size stays the text written. True when the
-// room was made; where it could not be, what was made of it is given back.
-bool reserve_room(std::FILE* f, std::uint64_t n);
+// Preallocates about n bytes in the file f writes, a temporary file just made, where the host
+// can at once and it pays (a file system that allocates a file's space ahead, on which the
+// writes into it then cost less). The file's size stays the text written. True when the space
+// was preallocated; where it could not be, what was made of it is given back. No choice of
+// the replacement's depends on it: output_file asks for it directly.
+bool preallocate(std::FILE* f, std::uint64_t n);
 
-// Gives back what room made ahead the text did not take, once all of it is written (f flushed
-// first). False when the host refused; the text is whole either way.
-bool release_room(std::FILE* f);
+// Gives back what was preallocated and the text did not take, once all of it is written (f
+// flushed first). False when the host refused; the text is whole either way.
+bool trim_preallocation(std::FILE* f);
 
 // The stream fopen(path, "w") gives for the place's path: the target written where it is.
 std::FILE* open_in_place(place* pl);

@@ -95,16 +95,6 @@ std::FILE* open(const char* path, pending** p)
     return f;
 }
 
-bool make_room(std::FILE* f, std::uint64_t n)
-{
-    return reserve_room(f, n);
-}
-
-bool settle(std::FILE* f)
-{
-    return release_room(f);
-}
-
 bool commit(pending* p)
 {
     ending_signals_held hold;

@@ -21,13 +21,6 @@ struct pending;
 // program, by exit or by an ending signal (ending.h).
 std::FILE* open(const char* path, pending** p);
 
-// Room ahead for about n bytes of text in the temporary file that the stream f writes (see
-// place.h). False, and nothing made, where the host cannot.
-bool make_room(std::FILE* f, std::uint64_t n);
-
-// Before that stream is closed, with all the text written: gives back the room the text did
-// not take. False where the host refused; the text is whole either way.
-bool settle(std::FILE* f);
 
 // p's stream is closed and held all the text: the temporary file takes the target's place, or,
 // where the host refuses that rename (a target mounted on its own, a folder that lets no name

@@ -339,11 +339,11 @@ std::FILE* make_temporary(place* pl, pending** p)
     return f;
 }
 
-// The room is Linux's fallocate, kept beyond the file's size, so that the file reads as before:
-// the space is taken at once, in one piece where the file system can, and the writes into it
-// need none of their own. A file system without it (EOPNOTSUPP) makes none, and none is made on
-// a tmpfs, whose writes take their memory as cheaply as fallocate does (there it only costs).
-bool reserve_room(std::FILE* f, std::uint64_t n)
+// Linux's fallocate, kept beyond the file's size, so that the file reads as before: the space
+// is taken at once, in one piece where the file system can, and the writes into it need none
+// of their own. A file system without it (EOPNOTSUPP) preallocates nothing, and nothing is
+// preallocated on a tmpfs, whose writes take their memory as cheaply (there it only costs).
+bool preallocate(std::FILE* f, std::uint64_t n)
 {
     struct statfs fs;
     if (n > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||
@@ -351,12 +351,12 @@ bool reserve_room(std::FILE* f, std::uint64_t n)
         return false;
     if (::fallocate(::fileno(f), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(n)) == 0)
         return true;
-    release_room(f); // part of it may have been made before the failure (no space for all)
+    trim_preallocation(f); // part of it may have been made before the failure (no space for all)
     return false;
 }
 
 // A cut to the file's own size frees what lies beyond it.
-bool release_room(std::FILE* f)
+bool trim_preallocation(std::FILE* f)
 {
     struct stat st;
     const int fd = ::fileno(f);
@@ -383,8 +383,8 @@ int rename_over(pending* p)
 // The room for the new text is made before the old goes: taken beyond the target's size
 // (FALLOC_FL_KEEP_SIZE, so that the file reads as before, which O_TRUNC would free again), the
 // text written over the old from its start, and the file cut to the new length after the last
-// write. Where the room cannot be had the target keeps its text; where its file system takes
-// no room ahead (EOPNOTSUPP), it is emptied first and written as it goes.
+// write. Where the room cannot be had the target keeps its text; where its file system cannot
+// preallocate (EOPNOTSUPP), it is emptied first and written as it goes.
 bool copy_over(pending* p)
 {
     const int in = ::openat(p->folder, p->temp.c_str(), O_RDONLY | O_CLOEXEC);

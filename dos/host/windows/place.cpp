@@ -221,13 +221,13 @@ std::FILE* make_temporary(place* pl, pending** p)
     return f;
 }
 
-// No room is made ahead here: the writes take their space as they go.
-bool reserve_room(std::FILE*, std::uint64_t)
+// Nothing is preallocated here: the writes take their space as they go.
+bool preallocate(std::FILE*, std::uint64_t)
 {
     return false;
 }
 
-bool release_room(std::FILE*)
+bool trim_preallocation(std::FILE*)
 {
     return true;
 }
