@@ -679,7 +679,7 @@ TEST_F(Pixsrc, SigbusFromOutsideEndsTheRun)
 TEST_F(Pixsrc, SparseDrawingsTakeNoRoom)
 {
     // A drawing with holes (which read as NULs) takes next to nothing on the disk, and its
-    // conversion may take no more: the holes stay holes, and no room is made ahead for the
+    // conversion may take no more: the holes stay holes, and nothing is preallocated for the
     // text beyond what the drawing takes. A row that runs on through a hole of 32 MiB; a
     // header and a hole of 48 MiB, whose first row begins with a NUL (no rows at all).
     struct {
