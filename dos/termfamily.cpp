@@ -73,9 +73,8 @@ numbers parse_numbers(std::string_view text)
 
 const terminal_family& family_of(std::string_view term)
 {
-    const auto named = std::find_if(std::begin(families), std::end(families) - 1,
-                                    [term](const terminal_family& f) { return of_family(term, f.name); });
-    return *named;
+    const auto of_it = [term](const terminal_family& f) { return of_family(term, f.name); };
+    return *std::find_if(std::begin(families), std::end(families) - 1, of_it);
 }
 
 const terminal_family* family_answering(std::string_view version, bool secondary,

@@ -87,6 +87,10 @@ struct command {
     // With signal_at_first_write or at_first_write: a change of a file's mode or owner (chmod,
     // chown and their kin) counts as a write, so the program stops before the first of them.
     bool mode_changes_count = false;
+    // pty_session only: run it as a shell with job control runs a job, in a process group of
+    // its own that has the terminal, its parent in the terminal's session; so a stop signal
+    // (SIGTSTP) stops it, which the system drops otherwise.
+    bool as_job = false;
 };
 
 struct outcome {

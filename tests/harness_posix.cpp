@@ -508,6 +508,37 @@ outcome run(const command& c)
     return o;
 }
 
+// In the child that leads the pseudo-terminal's session: goes on as the program, in a process
+// group of its own that has the terminal, while this process stays its parent, as a shell with
+// job control runs a job in the foreground. The parent waits for the job's end and ends alike
+// (a stop it leaves to whoever continues the job, the terminal still the job's); so the job is
+// stopped by a stop signal, which the system drops for a group with no parent in its session.
+void run_as_job(int report)
+{
+    const int terminal = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+    const pid_t job = fork();
+    if (job < 0 || terminal < 0)
+        not_started(report, "cannot start the job");
+    if (job == 0) {
+        setpgid(0, 0);
+        std::signal(SIGTTOU, SIG_IGN); // the group is not yet the terminal's
+        tcsetpgrp(terminal, getpid());
+        std::signal(SIGTTOU, SIG_DFL);
+        close(terminal);
+        return;
+    }
+    close(report);
+    setpgid(job, job);
+    int wstatus = 0;
+    while (waitpid(job, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(wstatus)) {
+        std::signal(WTERMSIG(wstatus), SIG_DFL);
+        kill(getpid(), WTERMSIG(wstatus));
+    }
+    _exit(WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128);
+}
+
 pty_session::pty_session(const command& c)
 {
     const fs::path in = scratch_ / "stdin", out = scratch_ / "stdout", err = scratch_ / "stderr";
@@ -515,6 +546,7 @@ pty_session::pty_session(const command& c)
     fs::create_directory(home);
     write_file(in, c.input.value_or(""));
     stdout_captured_ = !c.stdout_to;
+    as_job_ = c.as_job;
     const std::string out_path = c.stdout_to.value_or(out.string());
     if (c.signal_at_first_write || c.at_first_write)
         throw std::logic_error("signal_at_first_write and at_first_write are options of run() alone");
@@ -553,6 +585,8 @@ pty_session::pty_session(const command& c)
         dup2(in_fd, 0);
         dup2(out_fd, 1);
         dup2(err_fd, 2);
+        if (c.as_job)
+            run_as_job(report[1]);
         exec_program(c, exec_path, av, as, home.string(), report[1]);
     }
     close(in_fd);
@@ -584,6 +618,8 @@ pty_session::pty_session(const command& c)
 pty_session::~pty_session()
 {
     if (pid_ > 0) {
+        if (const pid_t job = as_job_ ? tcgetpgrp(master_) : -1; job > 0 && job != pid_)
+            kill(-job, SIGKILL);
         kill(pid_, SIGKILL);
         while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
         }
@@ -648,8 +684,36 @@ void pty_session::type(const std::string& bytes)
 
 void pty_session::signal(int sig)
 {
-    if (pid_ > 0)
+    if (pid_ <= 0)
+        return;
+    // A job: its group, which has the terminal (the master side tells which it is).
+    const pid_t job = as_job_ ? tcgetpgrp(master_) : -1;
+    if (job > 0)
+        kill(-job, sig);
+    else
         kill(pid_, sig);
+}
+
+bool pty_session::job_stopped(std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        // The state follows the command's name, in parentheses, in /proc/<pid>/stat.
+        const pid_t job = as_job_ && master_ >= 0 ? tcgetpgrp(master_) : -1;
+        std::string stat;
+        if (job > 0) {
+            try {
+                stat = read_file("/proc/" + std::to_string(job) + "/stat");
+            } catch (const std::exception&) {
+            }
+        }
+        const auto name_end = stat.rfind(')');
+        if (name_end != std::string::npos && stat.compare(name_end, 3, ") T") == 0)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        pump(10);
+    }
 }
 
 outcome pty_session::wait(std::chrono::milliseconds timeout)

@@ -27,7 +27,11 @@ public:
                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Sends bytes as the terminal sends the keys typed on it.
     void type(const std::string& bytes);
+    // Sends sig to the program (for a command as_job, to its process group).
     void signal(int sig);
+    // For a command as_job: waits until the job is stopped; false when it is not within the
+    // timeout.
+    bool job_stopped(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Closes the terminal's master side, as a terminal window that is closed does: the program
     // gets its hangup.
     void hang_up();
@@ -51,6 +55,7 @@ private:
     std::string screen_;
     std::string::size_type seen_ = 0;
     bool stdout_captured_ = true;
+    bool as_job_ = false;
 };
 
 // The argument vector that starts c as run() starts it, its first element the file to start:

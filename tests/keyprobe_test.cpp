@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <termios.h>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -610,6 +611,90 @@ TEST_F(KeyProbe, TerminalAndKeyHeaderGivenBackWhenEndedBySignal)
         EXPECT_TRUE(s.screen().ends_with(xterm_modes_off + keypad_off)); // the modes given back
         EXPECT_EQ(read_file(dir / "key.h"), "captured before\n");
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+    }
+}
+
+// Stopped from outside in the middle of the dialogue (SIGTSTP; Ctrl+Z is a key here), as a job
+// of a shell: while it is stopped the terminal has its settings and modes back, and no answer
+// of the terminal is left for the shell (one still to come is waited for); continued, the
+// terminal is set again and the screen drawn again as it was (a longer prompt under the current
+// one), and the dialogue goes on to its end.
+TEST_F(KeyProbe, StoppedAndContinuedFromOutside)
+{
+    const std::string home = "\x1b[1;1H";
+    const struct {
+        std::string what;
+        bool answered_first; // the terminal answers before the stop, else just after it
+        std::vector<pressed> before, after; // the keys typed before the stop, and after it
+        std::string given_back;             // what the screen gets before the stop
+        std::string drawn_again;            // the screen, once continued
+        std::vector<std::string> defines;
+    } cases[] = {
+        {"after a key", true, {{"K_LONGER_NAME", "a"}}, {{"K_B", "b"}},
+         xterm_modes_off + keypad_off,
+         home + "Type K_LONGER_NAME" + blanks + home + "Type K_B" + blanks,
+         {"#define K_LONGER_NAME\t\t0x61", "#define K_B\t\t\t0x62"}},
+        {"before the answers", false, {}, {{"K_A", "a"}},
+         xterm_modes_on + xterm_modes_off + keypad_off, home + "Type K_A" + blanks,
+         {"#define K_A\t\t\t0x61"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string def;
+        for (const auto* keys : {&c.before, &c.after})
+            for (const auto& k : *keys)
+                def += k.name + "\n";
+        write_file(dir / "keyname.def", def);
+        kit::command command = under("xterm");
+        command.as_job = true;
+        kit::pty_session s(command);
+        const std::string& first = c.before.empty() ? c.after[0].name : c.before[0].name;
+        ASSERT_TRUE(s.wait_for("Type " + first + blanks)) << kit::printable(s.screen());
+        ASSERT_TRUE(s.wait_for(queries)) << kit::printable(s.screen());
+        if (c.answered_first) {
+            s.type(xterm_answers);
+            answer(s, c.before, true);
+            ASSERT_TRUE(s.wait_for(home + "Type " + c.after[0].name + blanks))
+                << kit::printable(s.screen());
+        } else {
+            // past the short wait for the answers: keyprobe waits for the key
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        s.signal(SIGTSTP);
+        if (!c.answered_first)
+            s.type(xterm_answers);
+        ASSERT_TRUE(s.job_stopped()) << kit::printable(s.screen());
+        EXPECT_EQ(settings_difference(s.settings_before(), s.settings()), "");
+        EXPECT_TRUE(s.wait_for(c.given_back, std::chrono::seconds(1)))
+            << kit::printable(s.screen());
+        s.signal(SIGCONT);
+        ASSERT_TRUE(s.wait_for(keypad_on + xterm_modes_on + "\x1b[H\x1b[2J" + c.drawn_again))
+            << kit::printable(s.screen());
+        expect_key_mode(s.settings());
+        answer(s, c.after, true);
+        const kit::outcome o = s.wait();
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(defines(), c.defines);
+        EXPECT_EQ(settings_difference(s.settings_before(), s.settings()), "");
+        EXPECT_TRUE(s.screen().ends_with(next_line + xterm_modes_off + keypad_off))
+            << kit::printable(s.screen());
+    }
+    {
+        SCOPED_TRACE("started with SIGTSTP ignored");
+        write_file(dir / "keyname.def", "K_A\n");
+        kit::command command = under("xterm");
+        command.as_job = true;
+        command.ignored_signals = {SIGTSTP};
+        kit::pty_session s(command);
+        answer_queries(s, "K_A", xterm_answers);
+        ASSERT_TRUE(s.wait_for(xterm_modes_on)) << kit::printable(s.screen());
+        s.signal(SIGTSTP);
+        EXPECT_FALSE(s.job_stopped(std::chrono::milliseconds(300)));
+        expect_key_mode(s.settings());
+        s.type("a");
+        EXPECT_EQ(s.wait().status, 0);
+        EXPECT_EQ(defines(), std::vector<std::string>{"#define K_A\t\t\t0x61"});
+        EXPECT_EQ(s.screen().find(keypad_off), s.screen().size() - keypad_off.size());
     }
 }
 

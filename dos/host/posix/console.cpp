@@ -18,7 +18,7 @@ void console_clear()
     std::string s = t->command("clear");
     if (s.empty())
         s = "\x1b[H\x1b[2J";
-    t->write(s);
+    t->clear(s);
 }
 
 void console_goto(int column, int row)
@@ -32,13 +32,13 @@ void console_goto(int column, int row)
         std::snprintf(ansi, sizeof ansi, "\x1b[%d;%dH", row, column);
         s = ansi;
     }
-    t->write(s);
+    t->move(s);
 }
 
 void console_put(std::string_view text)
 {
     if (tty* t = tty::opened())
-        t->write(text);
+        t->put(text);
 }
 
 } // namespace dos

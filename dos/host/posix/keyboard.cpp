@@ -50,7 +50,8 @@ std::uint16_t tty::read_key()
     }
     ask();
     for (;;) {
-        if (input_.empty() && receive(input_, clock_type::time_point::max()) == arrival::gone)
+        if (input_.empty() &&
+            receive(input_, clock_type::time_point::max(), true) == arrival::gone)
             lost();
         bool timed_out = false;
         for (;;) {
@@ -59,7 +60,7 @@ std::uint16_t tty::read_key()
             // The forms may change with an answer that came late.
             const decoded d = decode_key(input_, timed_out, *keys_, forms_);
             if (d.status == decode_status::need_more) {
-                const arrival a = receive(input_, clock_type::now() + sequence_wait);
+                const arrival a = receive(input_, clock_type::now() + sequence_wait, true);
                 if (a == arrival::gone)
                     lost();
                 timed_out = a == arrival::none;

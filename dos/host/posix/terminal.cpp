@@ -2,7 +2,9 @@
 
 #include "ending.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -76,13 +78,14 @@ bool may_be_asked(std::string_view term, const terminal_family& family, bool des
     if (term.empty() || family.asked == asking::never)
         return false;
     const char* in_tmux = std::getenv("TMUX");
-    return family.asked == asking::always || (described && tigetflag(const_cast<char*>("XT")) > 0) ||
-           (in_tmux && *in_tmux);
+    const bool xt_flag = described && tigetflag(const_cast<char*>("XT")) > 0;
+    return family.asked == asking::always || xt_flag || (in_tmux && *in_tmux);
 }
 
 } // namespace
 
 tty* tty::open_ = nullptr;
+volatile std::sig_atomic_t tty::stop_came_ = 0;
 
 bool open_terminal()
 {
@@ -101,13 +104,12 @@ bool open_terminal()
     tty* t = new tty(fd, found, described);
     tty::open_ = t;
     at_ending_signal(tty::give_back_open);
-    std::atexit(tty::give_back_open);
+    std::atexit(tty::at_exit);
     // Run before the terminal is given back, as the handlers registered later are.
     std::atexit(tty::wait_for_final_answer);
+    t->take_stops();
 
-    t->given_back_ = 0;
-    const termios keys = key_settings(found);
-    tcsetattr(fd, TCSANOW, &keys);
+    t->set();
     const char* term_variable = std::getenv("TERM");
     const std::string_view term = term_variable ? term_variable : "";
     const terminal_family& family = family_of(term);
@@ -135,6 +137,40 @@ void tty::requests::add(std::string_view set, std::string_view reset)
 void tty::write(std::string_view text)
 {
     write_all(fd_, text.data(), text.size());
+}
+
+void tty::clear(std::string_view sequence)
+{
+    write(sequence);
+    cleared_ = sequence;
+    shown_.clear();
+}
+
+void tty::move(std::string_view to)
+{
+    write(to);
+    // Text that later text from the same place has written over, a character for each byte
+    // (printable ASCII) and at least as long, shows no more: it is not drawn again.
+    const auto one_cell_each = [](const std::string& text) {
+        return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+    };
+    if (!shown_.empty() && !shown_.back().to.empty() && one_cell_each(shown_.back().text)) {
+        stretch last = std::move(shown_.back());
+        shown_.pop_back();
+        std::erase_if(shown_, [&](const stretch& s) {
+            return s.to == last.to && s.text.size() <= last.text.size() && one_cell_each(s.text);
+        });
+        shown_.push_back(std::move(last));
+    }
+    shown_.push_back({std::string(to), {}});
+}
+
+void tty::put(std::string_view text)
+{
+    write(text);
+    if (shown_.empty())
+        shown_.emplace_back();
+    shown_.back().text += text;
 }
 
 std::string tty::capability(const char* name) const
@@ -168,6 +204,7 @@ void tty::request(const requests& r)
         ending_signals_held hold;
         undo_.insert(0, r.off);
     }
+    redo_ += r.on;
     write(r.on);
 }
 
@@ -183,7 +220,8 @@ tty::requests tty::key_report_requests()
         // Ctrl+H now comes as a sequence of its own, so BS is what Ctrl+Backspace sends where
         // Backspace sends DEL.
         if (family->ctrl_h_sequence)
-            forms_.bs_is_ctrl_backspace = found_.c_cc[VERASE] == 0x7f || capability("kbs") == "\x7f";
+            forms_.bs_is_ctrl_backspace =
+                found_.c_cc[VERASE] == 0x7f || capability("kbs") == "\x7f";
     }
     // Alt as an ESC prefix: mode 1036, or 1039 where the terminal knows only that one; set where
     // it is off, or where the terminal does not tell and is known to have it off by default.
@@ -207,7 +245,14 @@ void tty::ask()
     write(queries);
     asked_ = true;
     asked_at_ = clock_type::now();
-    collect_answers(asked_at_ + answer_wait);
+    await_answers(asked_at_ + answer_wait);
+}
+
+// Takes the answers that come until the final one, or until deadline; the final answer in,
+// the precise key reports are requested.
+void tty::await_answers(clock_type::time_point deadline)
+{
+    collect_answers(deadline);
     if (got_.primary)
         request(key_report_requests());
 }
@@ -286,20 +331,30 @@ void tty::collect_answers(clock_type::time_point deadline)
 }
 
 // Appends what the terminal sends next to into, waiting until deadline at most
-// (clock_type::time_point::max(): as long as it takes).
-tty::arrival tty::receive(std::string& into, clock_type::time_point deadline)
+// (clock_type::time_point::max(): as long as it takes). Where stoppable, a stop that comes
+// meanwhile is taken (stop), and the wait goes on.
+tty::arrival tty::receive(std::string& into, clock_type::time_point deadline, bool stoppable)
 {
     for (;;) {
-        int timeout_ms = -1;
+        timespec left_time{};
+        timespec* timeout = nullptr;
         if (deadline != clock_type::time_point::max()) {
             const auto left =
                 std::chrono::ceil<std::chrono::milliseconds>(deadline - clock_type::now()).count();
-            timeout_ms = left > 0 ? static_cast<int>(left) : 0;
+            if (left > 0) {
+                left_time.tv_sec = static_cast<time_t>(left / 1000);
+                left_time.tv_nsec = static_cast<long>(left % 1000) * 1000000;
+            }
+            timeout = &left_time;
         }
         pollfd p{fd_, POLLIN, 0};
-        const int ready = ::poll(&p, 1, timeout_ms);
-        if (ready < 0 && errno == EINTR)
+        const sigset_t* mask = stoppable && stoppable_ ? &waiting_mask_ : nullptr;
+        const int ready = ::ppoll(&p, 1, timeout, mask);
+        if (ready < 0 && errno == EINTR) {
+            if (stop_came_)
+                stop();
             continue;
+        }
         if (ready == 0)
             return arrival::none;
         if (ready > 0) {
@@ -314,6 +369,78 @@ tty::arrival tty::receive(std::string& into, clock_type::time_point deadline)
         }
         return arrival::gone;
     }
+}
+
+// Stops are taken where the program was not started with SIGTSTP ignored or held: held from
+// now on but while the program waits for a key.
+void tty::take_stops()
+{
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, SIGTSTP);
+    struct sigaction taking{}, found{};
+    taking.sa_handler = on_stop;
+    sigemptyset(&taking.sa_mask);
+    if (sigprocmask(SIG_BLOCK, &only, &waiting_mask_) != 0 || sigismember(&waiting_mask_, SIGTSTP))
+        return;
+    if (sigaction(SIGTSTP, &taking, &found) == 0 && found.sa_handler != SIG_IGN) {
+        stoppable_ = true;
+        return;
+    }
+    if (found.sa_handler == SIG_IGN)
+        sigaction(SIGTSTP, &found, nullptr);
+    sigprocmask(SIG_SETMASK, &waiting_mask_, nullptr);
+}
+
+void tty::on_stop(int) noexcept
+{
+    stop_came_ = 1;
+}
+
+// A stop came while the program waited for a key: the terminal is given back, the program
+// stops, and once continued, it sets the terminal again.
+void tty::stop()
+{
+    stop_came_ = 0;
+    // The final answer, where one is still to come, is taken first, so that it does not reach
+    // the program that reads the terminal while this one is stopped.
+    if (asked_ && !got_.primary)
+        await_answers(asked_at_ + answer_bound);
+    ending_signals_held hold;
+    give_back();
+    // The stop itself, as it would have been without the program taking it.
+    struct sigaction stopping{}, taking{};
+    stopping.sa_handler = SIG_DFL;
+    sigemptyset(&stopping.sa_mask);
+    sigaction(SIGTSTP, &stopping, &taking);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, SIGTSTP);
+    raise(SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    // Continued (or never stopped: the system drops a stop for a process group that no shell
+    // of the session watches).
+    sigprocmask(SIG_BLOCK, &only, nullptr);
+    sigaction(SIGTSTP, &taking, nullptr);
+    // What the user set while the program was stopped stays: the settings now are the ones to
+    // give back.
+    termios now;
+    if (tcgetattr(fd_, &now) == 0)
+        found_ = now;
+    set();
+}
+
+// Sets the terminal to reading single keystrokes, with every mode that was set and the screen
+// as it was drawn.
+void tty::set()
+{
+    const termios keys = key_settings(found_);
+    given_back_ = 0;
+    tcsetattr(fd_, TCSANOW, &keys);
+    std::string again = redo_ + cleared_;
+    for (const stretch& s : shown_)
+        again += s.to + s.text;
+    write(again);
 }
 
 // The terminal has gone away (end of input, or a read error), so no key can come any more: the
@@ -340,6 +467,22 @@ void tty::give_back_open() noexcept
 {
     if (open_)
         open_->give_back();
+}
+
+// At the end of the program: the terminal given back, and a stop that came while the program
+// did other work taken now.
+void tty::at_exit()
+{
+    give_back_open();
+    if (!open_ || !open_->stoppable_)
+        return;
+    std::signal(SIGTSTP, SIG_DFL);
+    if (stop_came_)
+        raise(SIGTSTP);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
 }
 
 // About to end: the final answer of the queries, when it has not come yet, is waited for (up to

@@ -26,6 +26,14 @@
 // mode but keypad-transmit where the description has it (the families: termfamily.h). From
 // then on the terminal is given back its settings and every mode that was changed at the end of
 // the program: when main returns, on exit, and when an ending signal (ending.h) ends it.
+//
+// A stop sent from outside (SIGTSTP; Ctrl+Z is a key here) is taken while the program waits for
+// a key, as a full-screen program takes it: the terminal is given back its settings and modes
+// (after the final answer, where one is still to come), the program stops, and once continued
+// it takes the settings as they are now for the ones to give back, sets the terminal again and
+// draws the screen again. A stop that comes while the program does other work waits for its
+// next key, or for its end, when the terminal has been given back. A program started with
+// SIGTSTP ignored goes on ignoring it.
 #pragma once
 
 #include "terminal.h"
@@ -50,8 +58,12 @@ public:
     // Waits for one keystroke and returns its code, as read_key (keyboard.h) does.
     std::uint16_t read_key();
 
-    // Writes all of text to the terminal.
-    void write(std::string_view text);
+    // The screen: cleared with the sequence given, the cursor moved with the sequence to, text
+    // written at the cursor. Each is written to the terminal and kept, as far as it still shows,
+    // for drawing the screen again.
+    void clear(std::string_view sequence);
+    void move(std::string_view to);
+    void put(std::string_view text);
 
     // The string capability name with up to two numeric parameters filled in and its padding
     // applied, ready to be written ("clear"; "cup" with row and column counted from 0); empty
@@ -81,30 +93,51 @@ private:
 
     enum class arrival { bytes, none, gone };
 
+    // A stretch of text on the screen, and the cursor movement before it (empty: it follows
+    // what was there before).
+    struct stretch {
+        std::string to, text;
+    };
+
     tty(int fd, const termios& found, bool described);
 
+    void write(std::string_view text);
     std::string capability(const char* name) const;
     void request(const requests& r);
     requests key_report_requests();
     void ask();
     void take(const terminal_answer& a);
     bool take_answer(bool timed_out);
+    void await_answers(clock_type::time_point deadline);
     void collect_answers(clock_type::time_point deadline);
-    arrival receive(std::string& into, clock_type::time_point deadline);
+    arrival receive(std::string& into, clock_type::time_point deadline, bool stoppable = false);
+    void take_stops();
+    void stop();
+    void set();
     [[noreturn]] void lost();
     void give_back() noexcept;
 
+    static void on_stop(int) noexcept;
     static void give_back_open() noexcept;
+    static void at_exit();
     static void wait_for_final_answer();
 
     // The one open terminal, for the ending signals' handler and the end of the program.
     static tty* open_;
+    // A stop came (SIGTSTP), which the wait for a key takes.
+    static volatile std::sig_atomic_t stop_came_;
 
     const int fd_;
-    const termios found_;          // the settings as the terminal was when it was opened
+    termios found_;                // the settings to give back: as the terminal was when it was
+                                   // opened, or when the program was continued after a stop
     const bool described_;         // its description was found
     volatile std::sig_atomic_t given_back_ = 1;
     std::string undo_;             // what gives the terminal back the modes that were changed
+    std::string redo_;             // what sets them again, in the order they were set
+    bool stoppable_ = false;       // SIGTSTP is taken: held, but while the program waits for a key
+    sigset_t waiting_mask_;        // the signals held while it waits for a key
+    std::string cleared_;          // how the screen was last cleared
+    std::vector<stretch> shown_;   // the text on the screen since, in the order written
     key_forms forms_;              // how the terminal sends its keys
     bool may_ask_ = false;         // it is known to parse every control sequence
     std::string input_;            // received from it, not yet used: keys typed ahead, the
