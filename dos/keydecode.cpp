@@ -236,51 +236,10 @@ scan scan_utf8(std::string_view in, bool timed_out)
     return code ? character(code, length) : junk(length);
 }
 
-// The parameters of a control sequence: numbers separated by ';', each possibly followed by
-// ':' and sub-parameters. Only the first three and the first sub-parameter are kept; no key
-// has more.
-struct parameters {
-    std::size_t count = 0;
-    std::array<unsigned long, 3> value{}; // 0 where the parameter is empty
-    std::array<unsigned long, 3> sub{};   // the first sub-parameter, 0 where there is none
-    bool is_private = false;              // '<', '=', '>' or '?': a report, never a key
-
-    unsigned long operator[](std::size_t i) const { return i < value.size() ? value[i] : 0; }
-};
-
-parameters parse_parameters(std::string_view text)
-{
-    constexpr unsigned long ceiling = 0xffffff; // large enough for every key, safe from overflow
-    parameters p;
-    if (text.empty())
-        return p;
-    p.count = 1;
-    std::size_t field = 0; // 0: the parameter, 1: its first sub-parameter, 2: further ones
-    for (const char c : text) {
-        const std::size_t index = p.count - 1;
-        if (c >= '0' && c <= '9') {
-            if (index >= p.value.size() || field > 1)
-                continue;
-            auto& n = field == 0 ? p.value[index] : p.sub[index];
-            n = n * 10 + static_cast<unsigned long>(c - '0');
-            if (n > ceiling)
-                n = ceiling;
-        } else if (c == ';') {
-            ++p.count;
-            field = 0;
-        } else if (c == ':') {
-            ++field;
-        } else {
-            p.is_private = true;
-        }
-    }
-    return p;
-}
-
 // The modifiers that parameter i gives (1 + Shift 1 + Alt 2 + Ctrl 4; Super, Hyper, Meta and
 // the lock states have no place on the PC keyboard). Sets release when its event type, the
 // kitty protocol's sub-parameter, is 3.
-unsigned modifiers(const parameters& p, std::size_t i, bool& release)
+unsigned modifiers(const sequence_parameters& p, std::size_t i, bool& release)
 {
     if (i >= p.count || i >= p.value.size())
         return 0;
@@ -333,7 +292,7 @@ scan scan_csi(std::string_view in, bool timed_out)
     if (i > params_end && final != '$')
         return junk(used); // intermediate bytes: no key sends them
 
-    const parameters p = parse_parameters(in.substr(2, params_end - 2));
+    const sequence_parameters p = parse_parameters(in.substr(2, params_end - 2));
     if (p.is_private)
         return junk(used);
     bool release = false;
@@ -377,7 +336,7 @@ scan scan_ss3(std::string_view in, bool timed_out, key_forms forms)
     if (final < 0x40 || final > 0x7e)
         return i == 2 ? alt_shift_o : junk(i);
     const std::size_t used = i + 1;
-    const parameters p = parse_parameters(in.substr(2, i - 2));
+    const sequence_parameters p = parse_parameters(in.substr(2, i - 2));
     const lettered_key* l = nullptr;
     if (forms.keypad_editing) {
         if (final == 'u')
@@ -507,6 +466,35 @@ scan scan_key(std::string_view in, bool timed_out, const context& cx)
 }
 
 } // namespace
+
+sequence_parameters parse_parameters(std::string_view text)
+{
+    constexpr unsigned long ceiling = 0xffffff; // large enough for every key, safe from overflow
+    sequence_parameters p;
+    if (text.empty())
+        return p;
+    p.count = 1;
+    std::size_t field = 0; // 0: the parameter, 1: its first sub-parameter, 2: further ones
+    for (const char c : text) {
+        const std::size_t index = p.count - 1;
+        if (c >= '0' && c <= '9') {
+            if (index >= p.value.size() || field > 1)
+                continue;
+            auto& n = field == 0 ? p.value[index] : p.sub[index];
+            n = n * 10 + static_cast<unsigned long>(c - '0');
+            if (n > ceiling)
+                n = ceiling;
+        } else if (c == ';') {
+            ++p.count;
+            field = 0;
+        } else if (c == ':') {
+            ++field;
+        } else {
+            p.is_private = true;
+        }
+    }
+    return p;
+}
 
 decoded decode_key(std::string_view input, bool timed_out,
                    std::span<const key_string> terminal_keys, key_forms forms)

@@ -7,6 +7,7 @@
 
 #include "keycode.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -48,6 +49,20 @@ struct key_forms {
     // themselves with Num Lock on (mlterm, st). Elsewhere they are the digits and the period.
     bool keypad_editing = false;
 };
+
+// The parameters of a control sequence: numbers separated by ';', each possibly followed by
+// ':' and sub-parameters. Only the first three and the first sub-parameter are kept; no key,
+// and no answer of a terminal (termfamily.h), has more.
+struct sequence_parameters {
+    std::size_t count = 0;
+    std::array<unsigned long, 3> value{}; // 0 where the parameter is empty
+    std::array<unsigned long, 3> sub{};   // the first sub-parameter, 0 where there is none
+    bool is_private = false;              // '<', '=', '>' or '?': a report, never a key
+
+    unsigned long operator[](std::size_t i) const { return i < value.size() ? value[i] : 0; }
+};
+
+sequence_parameters parse_parameters(std::string_view text);
 
 // Decodes the keystroke at the front of input, the bytes received from the terminal and not yet
 // decoded. timed_out tells that the wait for further bytes ran out, so an incomplete sequence is

@@ -45,30 +45,6 @@ bool of_family(std::string_view term, std::string_view family)
 constexpr std::string_view version_answer = "\x1bP>|";
 constexpr char esc_char = 0x1b;
 
-// The numbers of an answer's parameters, separated by ';'.
-struct numbers {
-    std::size_t count = 0;    // 0 when there are none at all
-    unsigned long value[2]{}; // the first two, 0 where empty
-};
-
-numbers parse_numbers(std::string_view text)
-{
-    constexpr unsigned long ceiling = 0xffffff; // large enough for every answer, safe from overflow
-    numbers p;
-    if (text.empty())
-        return p;
-    p.count = 1;
-    for (const char c : text) {
-        if (c == ';') {
-            ++p.count;
-        } else if (p.count <= std::size(p.value)) {
-            unsigned long& n = p.value[p.count - 1];
-            n = std::min(n * 10 + static_cast<unsigned long>(c - '0'), ceiling);
-        }
-    }
-    return p;
-}
-
 } // namespace
 
 const terminal_family& family_of(std::string_view term)
@@ -132,8 +108,8 @@ terminal_answer read_answer(std::string_view in, bool timed_out)
         ++i;
     if (i == n)
         return beginning();
-    const numbers p = parse_numbers(in.substr(3, i - 3));
-    a.first = p.value[0];
+    const sequence_parameters p = parse_parameters(in.substr(3, i - 3));
+    a.first = p[0];
     a.used = i + 1;
     switch (in[i]) {
     case 'c':
@@ -148,7 +124,7 @@ terminal_answer read_answer(std::string_view in, bool timed_out)
             return beginning();
         if (marker == '?' && in[i + 1] == 'y' && p.count == 2) {
             a.kind = answer_kind::mode;
-            a.second = p.value[1];
+            a.second = p[1];
             a.used = i + 2;
         }
         break;
