@@ -31,7 +31,7 @@ macro(_dosgen_keywords function target_form)
   set(_dosgen_values "")
   set(_dosgen_lists "")
   if("${function}" STREQUAL "dosgen_bitmaps")
-    set(_dosgen_options WORDS SHARED)
+    set(_dosgen_options WORDS SHARED CHECK)
   elseif("${function}" STREQUAL "dosgen_version")
     set(_dosgen_lists DEPENDS)
   endif()
@@ -264,13 +264,13 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
   cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _dosgen_remove_dropped)
 endif()
 
-# dosgen_bitmaps(<var> <drawing>... [WORDS] [SHARED])
+# dosgen_bitmaps(<var> <drawing>... [WORDS] [SHARED] [CHECK])
 # dosgen_bitmaps(TARGET <target> [OUTPUT_DIRECTORY <dir>] [OUTPUT_VARIABLE <var>]
-#                DRAWINGS <drawing>... [WORDS] [SHARED])
+#                DRAWINGS <drawing>... [WORDS] [SHARED] [CHECK])
 #
 # For each drawing (a path relative to the current source directory, or absolute), a custom
 # command that runs pixsrc on it (-i for WORDS, -s for SHARED) in the output folder, where it
-# writes bitmap/<name>.c. The list of the files written goes into <var>; with TARGET they are
+# writes bitmap/<name>.c; with CHECK, pixview --check first, whose finding fails the step. The list of the files written goes into <var>; with TARGET they are
 # added to the target, the output folder on its include path (#include "bitmap/<name>.c").
 function(dosgen_bitmaps)
   _dosgen_call(call dosgen_bitmaps ${ARGV})
@@ -319,12 +319,20 @@ function(dosgen_bitmaps)
     endif()
     set(output "${dir}/bitmap/${name}.c")
     string(JOIN " " comment pixsrc ${options} "${drawing}")
+    set(check "")
+    set(depends "${drawing}" dosgen::pixsrc)
+    if(arg_CHECK)
+      set(check COMMAND dosgen::pixview --check "${drawing}")
+      list(APPEND depends dosgen::pixview)
+      set(comment "pixview --check ${drawing}, ${comment}")
+    endif()
     _dosgen_claim(made dosgen_bitmaps "${output}" "${comment}, by ${call}" "${comment}")
     if(NOT made)
       add_custom_command(OUTPUT "${output}"
+        ${check}
         COMMAND "${CMAKE_COMMAND}" -E make_directory bitmap
         COMMAND dosgen::pixsrc ${options} "${drawing}"
-        DEPENDS "${drawing}" dosgen::pixsrc
+        DEPENDS ${depends}
         WORKING_DIRECTORY "${dir}"
         COMMENT "${comment}"
         VERBATIM)

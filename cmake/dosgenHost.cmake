@@ -41,13 +41,16 @@ ExternalProject_Add(dosgen_host
 include("${CMAKE_CURRENT_SOURCE_DIR}/dos/sources.cmake")
 if(CMAKE_HOST_WIN32)
   dosgen_dos_sources(windows host_services host_keys host_console)
+  dosgen_dos_image_sources(windows host_images)
 else()
   dosgen_dos_sources(posix host_services host_keys host_console)
+  dosgen_dos_image_sources(posix host_images)
 endif()
 file(GLOB host_sources
   "${CMAKE_CURRENT_SOURCE_DIR}/CMakeLists.txt" "${CMAKE_CURRENT_SOURCE_DIR}/cmake/*.cmake")
 list(APPEND host_sources "${CMAKE_CURRENT_SOURCE_DIR}/dos/CMakeLists.txt"
-  "${CMAKE_CURRENT_SOURCE_DIR}/dos/sources.cmake" ${host_services} ${host_keys} ${host_console})
+  "${CMAKE_CURRENT_SOURCE_DIR}/dos/sources.cmake" ${host_services} ${host_keys} ${host_console}
+  ${host_images})
 foreach(program IN LISTS DOSGEN_ALL_PROGRAMS)
   list(APPEND host_sources "${CMAKE_CURRENT_SOURCE_DIR}/${program}/${program}.cpp")
 endforeach()

@@ -39,12 +39,16 @@ Copyright: ${holders}
  Free Software Foundation, Inc. and others (the GNU C Library)
  ${cxx_holders}
  Thomas E. Dickey, Free Software Foundation, Inc. (ncurses)
-License: Expat and LGPL-2.1+ and ${cxx_license} and X11
+ The PNG Reference Library Authors (libpng)
+ Jean-loup Gailly and Mark Adler (zlib)
+License: Expat and LGPL-2.1+ and ${cxx_license} and X11 and libpng-2.0 and Zlib
 Comment: The programs are linked statically. Beside the kit's own code, each
 ${cxx_parts}
- keyprobe also holds the terminfo library of ncurses (X11). Their licences
- are below; the copyright files of libc6, libstdc++6 or libc++1, and
- libtinfo6 name their authors in full.
+ keyprobe and pixview also hold the terminfo library of ncurses (X11), pixview
+ and pixdraw the PNG library libpng (libpng-2.0) with the compression library
+ zlib (Zlib). Their licences are below; the copyright files of libc6,
+ libstdc++6 or libc++1, libtinfo6, libpng16-16 and zlib1g name their authors
+ in full.
  .
  To rebuild the programs against the system's shared libraries instead of
  the copies linked into them, build the kit from its source with
@@ -79,6 +83,30 @@ License: X11
  Except as contained in this notice, the name(s) of the above copyright
  holders shall not be used in advertising or otherwise to promote the sale,
  use or other dealings in this Software without prior written authorization.
+
+License: libpng-2.0
+ The PNG Reference Library License, version 2, which lets the library be used,
+ copied, modified and distributed for any purpose, without fee, provided that
+ its origin is not misrepresented, altered versions are marked as such, and
+ its copyright notice stays in the source. The copyright file of libpng16-16
+ (/usr/share/doc/libpng16-16/copyright) holds its text.
+
+License: Zlib
+ This software is provided 'as-is', without any express or implied
+ warranty.  In no event will the authors be held liable for any damages
+ arising from the use of this software.
+ .
+ Permission is granted to anyone to use this software for any purpose,
+ including commercial applications, and to alter it and redistribute it
+ freely, subject to the following restrictions:
+ .
+ 1. The origin of this software must not be misrepresented; you must not
+    claim that you wrote the original software. If you use this software
+    in a product, an acknowledgment in the product documentation would be
+    appreciated but is not required.
+ 2. Altered source versions must be plainly marked as such, and must not be
+    misrepresented as being the original software.
+ 3. This notice may not be removed or altered from any source distribution.
 ")
 endif()
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/copyright CONTENT
@@ -186,8 +214,9 @@ captured at the terminal into key.h), keytab (the key feature table), slopetab
 with the date of the build). Their output is the same, byte for byte, on every
 host: lines end with a line feed alone, and some generated files end without
 one. Beside them, pixdraw turns an image (PNG, PBM), an X bitmap or a generated
-bitmap source into a drawing. The CMake package dosgen runs them from a CMake
-build.")
+bitmap source into a drawing, and pixview shows any of them on the terminal,
+writes it as a PNG or PBM image, and checks drawings for the mistakes pixsrc
+takes without a word. The CMake package dosgen runs them from a CMake build.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_GENERATOR DEB TGZ)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR})

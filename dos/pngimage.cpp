@@ -3,6 +3,7 @@
 #include "host/pngcodec.h"
 
 #include <cstdint>
+#include <new>
 
 namespace dos {
 
@@ -21,9 +22,14 @@ public:
             return false;
         }
         p_ = picture{};
+        try {
+            p_.pixels.assign(static_cast<std::size_t>(n), 0);
+        } catch (const std::bad_alloc&) {
+            why = "too big to hold";
+            return false;
+        }
         p_.width = width;
         p_.height = height;
-        p_.pixels.assign(static_cast<std::size_t>(n), 0);
         max_ = max;
         return true;
     }

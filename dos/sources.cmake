@@ -33,8 +33,9 @@ function(dosgen_dos_sources host services keys console)
     host/replace.cpp host/place.h host/${host}/place.cpp host/cleanups.h host/cleanups.cpp
     host/${host}/ending.cpp ${own_services})
   set(keys_all keydecode.h keydecode.cpp termfamily.h termfamily.cpp keyevent.h keyevent.cpp)
-  set(console_all keyboard.h console.h console.cpp terminal.h
-    host/${host}/keyboard.cpp host/${host}/console.cpp host/${host}/terminal.cpp ${own_console})
+  set(console_all keyboard.h console.h console.cpp terminal.h display.h
+    host/${host}/keyboard.cpp host/${host}/console.cpp host/${host}/terminal.cpp host/${host}/display.cpp
+    ${own_console})
   foreach(part IN ITEMS services keys console)
     list(TRANSFORM ${part}_all PREPEND "${DOSGEN_DOS_DIR}/")
     set(${${part}} ${${part}_all} PARENT_SCOPE)

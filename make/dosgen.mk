@@ -25,6 +25,10 @@
 #   keys             (a goal, never made by itself) keyprobe at the terminal, which writes
 #                    key.h anew from keyname.def
 #
+# With DOSGEN_CHECK=1 (in the makefile or on make's command line) each drawing is checked by
+# pixview --check before pixsrc converts it: a finding (a header line holding '*', a cursor
+# without hot spot, ...) fails that step with the finding's line.
+#
 # DOSGEN_GENERATED lists every file made here, for a clean rule, and nothing else: of bitmap/
 # the sources that bitmap.dep names, never a file of the makefile's own. The goals in
 # DOSGEN_NO_RULES_GOALS (clean and keys) neither read the rules nor make bitmap.dep.
@@ -45,6 +49,7 @@ KEYTAB   ?= $(dosgen_prefix)keytab
 SLOPETAB ?= $(dosgen_prefix)slopetab
 BARBTAB  ?= $(dosgen_prefix)barbtab
 STAMPGEN ?= $(dosgen_prefix)stampgen
+PIXVIEW  ?= $(dosgen_prefix)pixview
 
 DOSGEN_SBM_FORM ?=
 DOSGEN_BMP_FORM ?= -s
@@ -52,6 +57,7 @@ DOSGEN_CSR_FORM ?= -i
 DOSGEN_MAJOR ?= 1
 DOSGEN_MINOR ?= 0
 DOSGEN_NO_RULES_GOALS ?= clean keys
+DOSGEN_CHECK ?=
 
 .DELETE_ON_ERROR:
 .PHONY: keys
@@ -104,11 +110,14 @@ endif
 DOSGEN_BITMAP_C := $(addprefix bitmap/,$(filter %.c,$(file <bitmap.dep)))
 dosgen_lower = $(subst B,b,$(subst C,c,$(subst M,m,$(subst P,p,$(subst R,r,$(subst S,s,$(1)))))))
 dosgen_kind = $(patsubst .sbm,SBM,$(patsubst .bmp,BMP,$(patsubst .csr,CSR,$(call dosgen_lower,$(suffix $(1))))))
-dosgen_drawing = $(firstword $(filter-out $(call dosgen_program,$(PIXSRC)),$^))
+dosgen_checked = $(filter 1,$(DOSGEN_CHECK))
+dosgen_converters = $(call dosgen_program,$(PIXSRC)) $(if $(dosgen_checked),$(call dosgen_program,$(PIXVIEW)))
+dosgen_drawing = $(firstword $(filter-out $(dosgen_converters),$^))
 dosgen_form = $(foreach option,$(DOSGEN_$(call dosgen_kind,$(dosgen_drawing))_FORM),$(option) )
 
 # Drawings of two kinds with one base name (arrow.sbm, arrow.csr) make one file, of the first.
-$(sort $(DOSGEN_BITMAP_C)): bitmap/%.c: $(call dosgen_program,$(PIXSRC))
+$(sort $(DOSGEN_BITMAP_C)): bitmap/%.c: $(dosgen_converters)
+	$(if $(dosgen_checked),$(PIXVIEW) --check '$(dosgen_drawing)')
 	$(PIXSRC) $(dosgen_form)'$(dosgen_drawing)'
 
 DOSGEN_TABLES := keytab.c slopetab.c ahdtbl.c

@@ -42,7 +42,8 @@ std::string program(const std::string& name);
 
 // The programs of the kit.
 inline const std::vector<std::string> all_programs = {"pixsrc",   "pixrules", "keyprobe", "keytab",
-                                                      "slopetab", "barbtab",  "stampgen", "pixdraw"};
+                                                      "slopetab", "barbtab",  "stampgen", "pixdraw",
+                                                      "pixview"};
 
 struct command {
     std::string path;               // the program to start

@@ -418,7 +418,7 @@ TEST(Functions, OneWriterForEachFile)
 kit::outcome configure_calls(const fs::path& src, const fs::path& build, const std::string& calls)
 {
     std::string text = "cmake_minimum_required(VERSION 3.25)\nproject(p LANGUAGES C)\n";
-    for (const std::string p : {"pixsrc", "keytab", "slopetab", "barbtab", "stampgen"})
+    for (const std::string p : {"pixsrc", "keytab", "slopetab", "barbtab", "stampgen", "pixview"})
         text += "add_executable(dosgen::" + p + " IMPORTED)\nset_target_properties(dosgen::" + p +
                 " PROPERTIES IMPORTED_LOCATION [==[" + kit::program(p) + "]==])\n";
     text += "include(" + (source_dir / "cmake/dosgenFunctions.cmake").string() +
@@ -443,7 +443,7 @@ TEST(Functions, MistakesStopTheConfigurationNamingTheCall)
     };
     const mistake mistakes[] = {
         {"a keyword mistyped", "dosgen_bitmaps(TARGET app DRAWINGS a.sbm WORD)\n",
-         {"dosgen_bitmaps: unknown keyword WORD; dosgen_bitmaps takes WORDS, SHARED, TARGET,",
+         {"dosgen_bitmaps: unknown keyword WORD; dosgen_bitmaps takes WORDS, SHARED, CHECK, TARGET,",
           "in dosgen_bitmaps(TARGET app DRAWINGS a.sbm WORD) in ${src}/CMakeLists.txt"}},
         {"a keyword in lower case", "dosgen_bitmaps(TARGET app DRAWINGS a.sbm shared)\n",
          {"dosgen_bitmaps: no drawing ${src}/shared: it is no file, and no rule of the project "
@@ -491,6 +491,25 @@ TEST(Functions, MistakesStopTheConfigurationNamingTheCall)
             EXPECT_NE(said.find(text), std::string::npos) << text << "\n" << o.err;
         }
     }
+}
+
+// With CHECK, pixview --check runs before pixsrc: a finding fails the build of that drawing's
+// source, with the finding; without it the same drawing converts as ever.
+TEST(Functions, CheckRunsPixviewFirstAndItsFindingFailsTheStep)
+{
+    kit::temp_dir d;
+    const fs::path src = d / "src", bin = d / "build";
+    fs::create_directories(src);
+    kit::write_file(src / "pen.csr", "....\n*..*\n");
+    ASSERT_EQ(configure_calls(src, bin, "dosgen_bitmaps(TARGET app DRAWINGS pen.csr WORDS CHECK)\n").status, 0);
+    kit::outcome o = cmake(d.path(), {"--build", bin.string()});
+    EXPECT_NE(o.status, 0);
+    EXPECT_NE(o.out.find((src / "pen.csr").string() + ":1: a cursor without a hot spot"), std::string::npos) << o.out;
+    EXPECT_FALSE(fs::exists(bin / "bitmap/pen.c"));
+    ASSERT_EQ(configure_calls(src, bin, "dosgen_bitmaps(TARGET app DRAWINGS pen.csr WORDS)\n").status, 0);
+    o = cmake(d.path(), {"--build", bin.string()});
+    EXPECT_EQ(o.status, 0) << o.out << o.err;
+    EXPECT_TRUE(fs::exists(bin / "bitmap/pen.c"));
 }
 
 // A file that the calls wrote and no call writes any more goes with the next configuration, so

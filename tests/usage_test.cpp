@@ -21,6 +21,8 @@ std::string synopsis(const std::string& program)
         return "Usage: stampgen [major [minor]]";
     if (program == "pixdraw")
         return "Usage: pixdraw [-n] [-x HOT_X -y HOT_Y] IMAGE [DRAWING]";
+    if (program == "pixview")
+        return "Usage: pixview [--check] [-o OUT.png|OUT.pbm] [-z N] FILE...";
     return "Usage: " + program;
 }
 

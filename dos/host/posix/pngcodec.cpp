@@ -170,7 +170,12 @@ bool png_decode(std::string_view bytes, png_sink& sink, std::string& why)
     std::vector<std::uint16_t> wide;
     std::vector<unsigned char> image;
     std::string sink_why;
-    const bool ok = decode(png, info, r, sink, wide, image, sink_why);
+    bool ok = false;
+    try { // the rows' room, which the image's size may make more than the host has
+        ok = decode(png, info, r, sink, wide, image, sink_why);
+    } catch (const std::bad_alloc&) {
+        std::strcpy(r.why, "too big to hold");
+    }
     png_destroy_read_struct(&png, &info, nullptr);
     if (!ok)
         why = std::strcmp(r.why, "-") == 0 ? sink_why : r.why;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace dos::host {
 
@@ -94,7 +95,9 @@ const wide_format wide_formats[] = {
 
 } // namespace
 
-bool png_decode(std::string_view bytes, png_sink& sink, std::string& why)
+namespace {
+
+bool decode(std::string_view bytes, png_sink& sink, std::string& why)
 {
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (bytes.size() < 8 || std::memcmp(bytes.data(), signature, 8) != 0) {
@@ -186,6 +189,18 @@ bool png_decode(std::string_view bytes, png_sink& sink, std::string& why)
         sink.row(y, rgba.data());
     }
     return true;
+}
+
+} // namespace
+
+bool png_decode(std::string_view bytes, png_sink& sink, std::string& why)
+{
+    try { // the rows' room, which the image's size may make more than the host has
+        return decode(bytes, sink, why);
+    } catch (const std::bad_alloc&) {
+        why = "too big to hold";
+        return false;
+    }
 }
 
 bool png_encode_grey1(std::uint32_t width, std::uint32_t height, const std::vector<unsigned char>& rows,
