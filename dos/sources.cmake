@@ -27,7 +27,7 @@ function(dosgen_dos_sources host services keys console)
     ctext.h ctext.cpp xbitmap.h xbitmap.cpp bitmapsource.h bitmapsource.cpp pbm.h pbm.cpp
     picturefile.h picturefile.cpp
     keycode.h keycode.cpp usage.h usage.cpp
-    escaped.h escaped.cpp
+    escaped.h escaped.cpp identifier.h identifier.cpp
     host/openfile.h host/directory.h host/replace.h host/ending.h host/temporaries.h
     host/${host}/program.cpp host/${host}/openfile.cpp host/${host}/directory.cpp
     host/replace.cpp host/place.h host/${host}/place.cpp host/cleanups.h host/cleanups.cpp

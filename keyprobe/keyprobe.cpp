@@ -2,6 +2,7 @@
 // per name with the code of the key pressed, and a letter and digit key table section.
 #include "console.h"
 #include "escaped.h"
+#include "identifier.h"
 #include "keyboard.h"
 #include "output.h"
 #include "program.h"
@@ -83,20 +84,15 @@ bool blank(char c)
     return c == ' ' || c == '\t';
 }
 
-// Whether name, the blanks before and after it aside, is a C identifier: ASCII letters, digits
-// and '_', not a digit first. A name that is none would give key.h a line that does not compile.
+// Whether name, the blanks before and after it aside, is a C identifier. A name that is none
+// would give key.h a line that does not compile.
 bool c_name(std::string_view name)
 {
     while (!name.empty() && blank(name.front()))
         name.remove_prefix(1);
     while (!name.empty() && blank(name.back()))
         name.remove_suffix(1);
-    if (name.empty() || (name.front() >= '0' && name.front() <= '9'))
-        return false;
-    for (const char c : name)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
-            return false;
-    return true;
+    return dos::c_identifier(name);
 }
 
 // What reading keyname.def came to.

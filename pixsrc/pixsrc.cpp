@@ -8,7 +8,9 @@
 // counted and scanned for the hot spot, a row is packed where the reader holds it (or, when
 // it runs past the reader's buffer, piece by piece into its packed bytes), the characters
 // beyond its values are read past, and its text goes out in stretches of bounded size.
+#include "escaped.h"
 #include "filename.h"
+#include "identifier.h"
 #include "output.h"
 #include "pack.h"
 #include "program.h"
@@ -79,6 +81,13 @@ static int convert(int argc, char** argv, std::string& name)
         input_name = args[arg].c_str();
     } else {
         f = std::make_unique<dos::text_file>(stdin);
+    }
+    // The name is the prefix of every identifier written: one that makes no C identifiers would
+    // give a source that does not compile, or whose lines a file's name writes.
+    if (!dos::c_identifier(name)) {
+        std::fprintf(stderr, "pixsrc: \"%s\" makes no C name: rename the drawing or give a name\n",
+                     dos::escaped(name).c_str());
+        return 1;
     }
 
     // 3. Header line, counted and scanned for the hot spot. An input with no line at all is

@@ -222,7 +222,7 @@ TEST_F(BadDrawing, EmptyInputsAndArguments)
         {{"-i", ""}, {}, 1, "can't open \n", ""},
         {{"-s", "-i"}, "\r"s, 1, "empty input\n", ""},      // a lone CR is no line
         {{}, "\x1a\r\n*\n"s, 1, "empty input\n", ""},
-        {{"x.sbm", ""}, {}, 0, "", ".c"},                   // an empty bitmap name: bitmap/.c
+        {{"x.sbm", ""}, {}, 1, "pixsrc: \"\" makes no C name: rename the drawing or give a name\n", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -236,11 +236,6 @@ TEST_F(BadDrawing, EmptyInputsAndArguments)
         fs::remove_all(dir / "bitmap");
         fs::create_directory(dir / "bitmap");
     }
-    // The identifiers of the empty name are the bare suffixes.
-    ASSERT_EQ(run("pixsrc", dir.path(), {"x.sbm", ""}).status, 0);
-    EXPECT_EQ(read_file(dir / "bitmap/.c"), "/* bitmap */\n#define _hot_x 1\n#define _hot_y 2\n"
-                                            "static unsigned char _bits[] = {\n  0x80,\n  };\n"
-                                            "#define _width 6\n#define _height 1\n");
 }
 
 TEST_F(BadDrawing, HugeHotSpotNumbersKeepTheirLow16Bits)

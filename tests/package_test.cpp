@@ -308,11 +308,12 @@ endif()
     }
 }
 
-// dosgen_bitmaps names the generated file exactly as pixsrc names it, for any file name.
+// dosgen_bitmaps names the generated file exactly as pixsrc names it, for any file name that
+// makes a C name (both refuse the others).
 TEST(Functions, BitmapNameAsPixsrcDerivesIt)
 {
     const V names = {"ARROW.SBM", "Arrow.V2.sbm", "sub.dir/Zoom.In.sbm", "sub.dir/NoDot",
-                     "back\\SLASH.SBM", "\xc3\x84rger.SBM", "MiXeD_09-Z.csr"};
+                     "back\\SLASH.SBM", "MiXeD_09_Z.csr"};
     kit::temp_dir d;
     std::string script = "include(" + (source_dir / "cmake/dosgenFunctions.cmake").string() + ")\n";
     for (const std::string& name : names) {

@@ -188,8 +188,7 @@ TEST_F(Pixsrc, ArgumentsAfterTheInputFileAreNeverOptions)
         V args;
         std::string name; // the bitmap name: bitmap/<name>.c and <name>_bits, byte form
     } cases[] = {
-        {{"arrow.sbm", "-i"}, "-i"},                  // -i is the name, not an option
-        {{"x.sbm", "Big.One"}, "Big.One"},            // a given name keeps its case and dots
+        {{"x.sbm", "Big_One"}, "Big_One"},            // a given name keeps its case
         {{"x.sbm", "name", "-i", "extra"}, "name"},   // further arguments are ignored
         {{"x.sbm", long_name}, long_name},            // no limit on a name's length
     };
@@ -205,12 +204,49 @@ TEST_F(Pixsrc, ArgumentsAfterTheInputFileAreNeverOptions)
 
 TEST_F(Pixsrc, ArgumentsAfterTheInputFileAreNeverOptionsWordForm)
 {
-    // "-i arrow.sbm -s": the word form, and -s is only the name: static, no extern block.
+    // "-i arrow.sbm -s": -s is only the name, which makes no C name: refused, not the shared
+    // form.
     write_file(dir / "arrow.sbm", arrow_sbm);
-    EXPECT_EQ(run({"-i", "arrow.sbm", "-s"}).status, 0);
-    const std::string text = read_file(dir / "bitmap/-s.c");
-    EXPECT_NE(text.find("static unsigned -s_bits[] = {\n  0x0040,0x0000,\n"), std::string::npos) << text;
-    EXPECT_EQ(text.find("EXTERN_BITMAP_DECL"), std::string::npos);
+    const kit::outcome o = run({"-i", "arrow.sbm", "-s"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "pixsrc: \"-s\" makes no C name: rename the drawing or give a name\n");
+    EXPECT_EQ(outputs(), V{});
+}
+
+TEST_F(Pixsrc, NamesThatMakeNoCIdentifiersAreRefused)
+{
+    // The bitmap name is the prefix of C identifiers: one that is not ASCII letters, digits and
+    // '_' (not a digit first), derived or given, would give a source that does not compile, or
+    // lines that a file's name writes. The run is refused with the name as the message shows it,
+    // and nothing is created.
+    write_file(dir / "x.sbm", arrow_sbm);
+    struct {
+        std::string input; // created below the test folder
+        V more;            // the arguments after it
+        std::string shown; // the name as the message gives it
+    } cases[] = {
+        {"my-arrow.sbm", {}, "my-arrow"},
+        {"9lives.sbm", {}, "9lives"},
+#ifndef _WIN32
+        {"C:ARROW.SBM", {}, "c:arrow"}, // a drive prefix stays part of the name
+#endif
+        {"\xc3\x84XY\xc3\xa9.sbm", {}, "\xc3\x84xy\xc3\xa9"}, // only A-Z are lower-cased
+        {"x.sbm", {"-i"}, "-i"},         // -i is the name, not an option
+        {"x.sbm", {"Big.One"}, "Big.One"},
+        {"x.sbm", {""}, ""},
+        {"x.sbm", {"x\n#define main nothing\ny"}, "x\\n#define main nothing\\ny"},
+        {"x.sbm", {"tab\there"}, "tab\\there"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input + (c.more.empty() ? "" : " " + c.more[0]));
+        write_file(dir.path() / kit::u8path(c.input), arrow_sbm);
+        V args = {c.input};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        const kit::outcome o = run(args);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, "pixsrc: \"" + c.shown + "\" makes no C name: rename the drawing or give a name\n");
+        EXPECT_EQ(outputs(), V{});
+    }
 }
 
 TEST_F(Pixsrc, DerivedNames)
@@ -223,13 +259,11 @@ TEST_F(Pixsrc, DerivedNames)
         {"sub\\SRC\\ARROW.V2.SBM", "arrow"},
 #else
         {"C:\\SRC\\ARROW.V2.SBM", "arrow"}, // one file whose name holds backslashes on this host
-        {"C:ARROW.SBM", "c:arrow"},         // a drive prefix stays part of the name
 #endif
         {"bitmap/ARROW.SBM", "arrow"},
         {"sub/bitmap\\Hand.Csr", "hand"},
         {"sub/dir.x/NoDot", "nodot"},       // no dot: the whole last component
-        {"sub/Mixed_Case-9.sbm", "mixed_case-9"},
-        {"\xc3\x84XY\xc3\xa9.sbm", "\xc3\x84xy\xc3\xa9"}, // only A-Z are lower-cased
+        {"sub/Mixed_Case_9.sbm", "mixed_case_9"},
     };
     for (const auto& c : cases) {
         fs::create_directories((dir.path() / kit::u8path(c.input)).parent_path());
@@ -557,9 +591,9 @@ TEST_F(Pixsrc, OutputFolderMissing)
 {
     write_file(dir / "arrow.sbm", arrow_sbm);
     fs::remove_all(dir / "bitmap"); // no bitmap directory at all
-    const kit::outcome o = run({"-i", "arrow.sbm", "Big.One"});
+    const kit::outcome o = run({"-i", "arrow.sbm", "BigOne"});
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "can't open bitmap/Big.One.c for output\n");
+    EXPECT_EQ(o.err, "can't open bitmap/BigOne.c for output\n");
     EXPECT_FALSE(fs::exists(dir / "bitmap"));
 }
 

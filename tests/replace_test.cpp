@@ -732,35 +732,35 @@ std::vector<std::string> entries_at(int fd)
 
 TEST(Replacement, ATemporaryBesideADeepTargetFitsWhereTheTargetFits)
 {
-    // pixsrc's bitmap name may lead into folders: a target path just short of the longest a
-    // path may be. Its temporary works there too, so a write failure keeps the previous file.
+    // A run in a folder so deep that its output's whole path is just short of the longest a
+    // path may be: the temporary beside it, whose whole path is longer still, works there too,
+    // so a write failure keeps the previous file.
     kit::temp_dir dir;
-    write_file(dir / "a.sbm", "16 1\n" + std::string(16, '*') + "\n");
-    std::string name; // the bitmap name: folders, then x
-    while (name.size() < 3800)
-        name += std::string(100, 'd') + "/";
-    name += std::string(4091 - std::string("bitmap/").size() - name.size() - std::string("/x.c").size(), 'e');
-    const std::string folder = "bitmap/" + name;
-    name += "/x";
-    ASSERT_EQ(("bitmap/" + name + ".c").size(), 4091u); // with its NUL, within PATH_MAX
-    const int fd = deep_folder(dir.path(), folder);
+    std::string folder; // the run's folder, below dir: folders, then one of e's
+    while (folder.size() < 3800)
+        folder += std::string(100, 'd') + "/";
+    const std::size_t base = dir.path().string().size() + 1, tail = std::string("/bitmap/x.c").size();
+    folder += std::string(4091 - base - folder.size() - tail, 'e');
+    ASSERT_EQ(base + folder.size() + tail, 4091u); // with its NUL, within PATH_MAX
+    const int fd = deep_folder(dir.path(), folder + "/bitmap");
     ASSERT_GE(fd, 0);
+    write_file(dir / folder / "x.sbm", "16 1\n" + std::string(16, '*') + "\n");
     const std::string old(3000, 'p');
     const int f = ::openat(fd, "x.c", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_EQ(::write(f, old.data(), old.size()), static_cast<ssize_t>(old.size()));
     ::close(f);
 
-    kit::command c = kit::in(dir.path(), "pixsrc", {"a.sbm", name});
+    kit::command c = kit::in(dir / folder, "pixsrc", {"x.sbm"});
     c.file_size_limit = 100;
     c.ignored_signals = {SIGXFSZ};
     const kit::outcome o = kit::run(c);
     EXPECT_EQ(o.status, 255);
-    EXPECT_EQ(text_at(fd, "x.c"), old);
+    EXPECT_TRUE(text_at(fd, "x.c") == old);
     EXPECT_EQ(entries_at(fd), std::vector<std::string>{"x.c"});
 
     c.file_size_limit.reset(); // the counter-check: without the limit it is replaced
     EXPECT_EQ(kit::run(c).status, 0);
-    EXPECT_NE(text_at(fd, "x.c"), old);
+    EXPECT_TRUE(text_at(fd, "x.c") != old);
     EXPECT_EQ(entries_at(fd), std::vector<std::string>{"x.c"});
     ::close(fd);
 }

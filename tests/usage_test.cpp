@@ -115,7 +115,8 @@ TEST(Usage, OtherwiseTheArgumentsKeepTheirMeaning)
         std::string err = "";
     };
     const run_case cases[] = {
-        {"pixsrc", {"bitmap/arrow.sbm", "--help"}, "bitmap/--help.c", "--help_bits[]"},
+        {"pixsrc", {"bitmap/arrow.sbm", "--help"}, "", "", 1,
+         "pixsrc: \"--help\" makes no C name: rename the drawing or give a name\n"}, // the bitmap name
         {"pixsrc", {"--version", "x"}, "", "", 1, "can't open --version\n"}, // an input file
         {"stampgen", {"--version", "3"}, "version.c", "char version[] = \"0.3 ("},
         {"stampgen", {"2", "--help"}, "version.c", "char version[] = \"2.0 ("},
