@@ -119,6 +119,8 @@ License: Expat
  ${license_terms}
 ${static_parts}" @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/copyright README.md DESTINATION ${doc_dir})
+# The README's picture, where its link finds it.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/pixview.png DESTINATION ${doc_dir}/docs)
 
 # The packager, who is the package's maintainer: DOSGEN_PACKAGE_CONTACT, in the form
 # "Name <address>", given to the configuration or taken from the environment of the first

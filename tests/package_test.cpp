@@ -642,6 +642,7 @@ TEST(DebianPackage, InstallsTheKitIntoAScratchRoot)
             files.insert(line.substr(line.find("./") + 1));
     std::set<std::string> expected = {"/usr/share/doc/dosgen/copyright",
                                       "/usr/share/doc/dosgen/README.md",
+                                      "/usr/share/doc/dosgen/docs/pixview.png",
                                       "/usr/share/doc/dosgen/changelog.gz"};
     if (DOSGEN_STATIC)
         expected.insert("/usr/share/lintian/overrides/dosgen");
