@@ -12,8 +12,11 @@
 #include "program.h"
 #include "usage.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -78,7 +81,8 @@ const dos::usage usage = {"pixdraw", "[-n] [-x HOT_X -y HOT_Y] IMAGE [DRAWING]",
                           "-x HOT_X   the hot spot's column, with -y\n"
                           "-y HOT_Y   the hot spot's row, with -x\n"};
 
-int main(int argc, char** argv)
+// The run, which names the image it reads in image once it knows it.
+int draw(int argc, char** argv, std::string& image_name)
 {
     const std::vector<std::string> args = dos::program_start(argc, argv);
     if (const auto status = dos::answer_help_or_version(args, usage))
@@ -117,6 +121,7 @@ int main(int argc, char** argv)
     if (arg == args.size() || args.size() - arg > 2 || args[arg].empty() || args[arg][0] == '-')
         return usage_error();
     const std::string& image = args[arg];
+    image_name = image;
     const char* drawing = arg + 1 < args.size() ? args[arg + 1].c_str() : nullptr;
 
     // 3. The picture, and the hot spot the command line gives it.
@@ -159,4 +164,20 @@ int main(int argc, char** argv)
         return 1;
     }
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    std::string image;
+    try {
+        return draw(argc, argv, image);
+    } catch (const std::bad_alloc&) {
+        // Memory the run cannot have, wherever it was wanted: the drawing, dropped unfinished on
+        // the way out, is as it was.
+        if (image.empty())
+            std::fprintf(stderr, "pixdraw: %s\n", std::strerror(ENOMEM));
+        else
+            std::fprintf(stderr, "%s: too big to hold\n", image.c_str());
+        return 1;
+    }
 }

@@ -108,6 +108,14 @@ const failure failures[] = {
     {"stampgen", {"2", "13"}, "version.c", spoilt::size_limit, 1, "", 20},
     {"stampgen", {"2", "13"}, "version.c", spoilt::size_signal, by_sigxfsz, "", 20},
     {"stampgen", {"2", "13"}, "version.c", spoilt::signal, by_sigterm, ""},
+    {"pixdraw", {"bitmap/arrow.sbm", "out.sbm"}, "out.sbm", spoilt::full, 1, "can't write out.sbm\n"},
+    {"pixdraw", {"bitmap/arrow.sbm"}, "", spoilt::full, 1, "can't write standard output\n"},
+    {"pixdraw", {"bitmap/arrow.sbm", "out.sbm"}, "out.sbm", spoilt::unopenable, 1, "can't open out.sbm for output\n"},
+    {"pixdraw", {"bitmap/arrow.sbm", "out.sbm"}, "out.sbm", spoilt::read_only, 1, "can't open out.sbm for output\n"},
+    {"pixdraw", {"bitmap/arrow.sbm", "out.sbm"}, "out.sbm", spoilt::locked, 1, "can't open out.sbm for output\n"},
+    {"pixdraw", {"bitmap/arrow.sbm", "out.sbm"}, "out.sbm", spoilt::size_limit, 1, "can't write out.sbm\n", 40},
+    {"pixdraw", {"bitmap/arrow.sbm", "out.sbm"}, "out.sbm", spoilt::size_signal, by_sigxfsz, "", 40},
+    {"pixdraw", {"bitmap/arrow.sbm", "out.sbm"}, "out.sbm", spoilt::signal, by_sigterm, ""},
     {"keyprobe", {}, "key.h", spoilt::full, 2, "$0: couldn't write key.h\n"},
     {"keyprobe", {}, "key.h", spoilt::unopenable, 2, "$0: couldn't open key.h\n"},
     {"keyprobe", {}, "key.h", spoilt::read_only, 2, "$0: couldn't open key.h\n"},
@@ -389,6 +397,8 @@ TEST(Failures, MemoryTheRunCannotHaveIsAFailureLikeAnyOther)
         {"slopetab", {}, "", 1, {std::string("slopetab: ") + std::strerror(ENOMEM) + "\n"}},
         {"barbtab", {}, "ahdtbl.c", 1, {"can't open output\n"}},
         {"stampgen", {"2", "13"}, "version.c", 1, {std::string("stampgen: ") + std::strerror(ENOMEM) + "\n"}},
+        {"pixdraw", {"bitmap/x.sbm", "out.sbm"}, "out.sbm", 1,
+         {"bitmap/x.sbm: too big to hold\n", "can't open bitmap/x.sbm\n", "can't open out.sbm for output\n"}},
     };
     std::string row(1024, '.');
     for (std::size_t k = 0; k < row.size(); k += 3)
