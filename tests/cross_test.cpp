@@ -102,6 +102,16 @@ const run_case cases[] = {
     {"pixdraw-replaces", "pixdraw", {"a.sbm", "b.sbm"}, {{"a.sbm", arrow_sbm}, {"b.sbm", previous}}, {}, {}, {}},
     {"pixdraw-malformed-keeps", "pixdraw", {"a.xbm", "b.sbm"}, {{"a.xbm", xbitmap.substr(0, 150)}, {"b.sbm", previous}}, {}, {}, {}},
     {"pixdraw-unwritable", "pixdraw", {"a.sbm"}, {{"a.sbm", arrow_sbm}}, {}, {}, {}, {}, true},
+    // pixview off a terminal: the view of every format, the checks, a PBM image (a PNG is the
+    // same pixels on Windows, not the same bytes).
+    {"pixview-examples", "pixview", {"bitmap/ARROW.SBM", "bitmap/busy.sbm", "bitmap/check.bmp", "bitmap/hand.csr"},
+     {}, all_examples, {}, {}},
+    {"pixview-formats", "pixview", {"x.c", "x.xbm", "x.pbm", "missing.sbm"},
+     {{"x.c", bitmap_source}, {"x.xbm", xbitmap}, {"x.pbm", "P1\n3 2\n1 0 1\n0 1 0\n"}}, {}, {}, {}},
+    {"pixview-check", "pixview", {"--check", "a.csr", "b.sbm"},
+     {{"a.csr", "*...\r\n*..*x\r\n"}, {"b.sbm", "9 9\n*\n"}}, {}, {}, {}},
+    {"pixview-pbm", "pixview", {"-o", "a.pbm", "-z", "3", "a.sbm"}, {{"a.sbm", arrow_sbm}}, {}, {}, {}},
+    {"pixview-unwritable", "pixview", {"a.sbm"}, {{"a.sbm", arrow_sbm}}, {}, {}, {}, {}, true},
 };
 
 // The folder's files, sorted by name, each with its bytes.
