@@ -22,7 +22,7 @@ function(dosgen_dos_sources host services keys console)
   list(TRANSFORM own_services PREPEND host/${host}/)
   list(TRANSFORM own_console PREPEND host/${host}/)
   set(services_all
-    program.h textfile.h textfile.cpp output.h output.cpp filename.h filename.cpp
+    program.h pagebuffer.h textfile.h textfile.cpp output.h output.cpp filename.h filename.cpp
     findfile.h findfile.cpp decimal.h decimal.cpp picture.h drawing.h drawing.cpp
     ctext.h ctext.cpp xbitmap.h xbitmap.cpp bitmapsource.h bitmapsource.cpp pbm.h pbm.cpp
     picturefile.h picturefile.cpp

@@ -11,10 +11,8 @@ namespace dos {
 
 namespace {
 
-// The bytes of one buffer fill. The buffer begins on a page: the host's copy into a buffer that
-// begins a few bytes past a page boundary runs several times slower on some processors.
+// The bytes of one buffer fill at the most.
 constexpr std::size_t chunk = 1024 * 1024;
-constexpr std::align_val_t page_alignment{4096};
 constexpr char ctrl_z = 0x1a;
 // The least text searched at once for carriage returns and Ctrl-Z, so that short lines do not
 // each pay for a search of their own.
@@ -22,13 +20,13 @@ constexpr std::size_t look_ahead = 64 * 1024;
 
 } // namespace
 
-void text_file::aligned_delete::operator()(char* p) const
-{
-    ::operator delete(p, page_alignment);
-}
-
+// An ordinary file smaller than a chunk is read in one fill of a buffer a byte longer than the
+// file, which that fill finds the end in.
 text_file::text_file(std::FILE* f)
-    : f_(f), buf_(static_cast<char*>(::operator new(chunk, page_alignment))), size_at_open_(file_size(f))
+    : f_(f), size_at_open_(file_size(f)),
+      capacity_(size_at_open_ != 0 && size_at_open_ < chunk ? whole_pages(static_cast<std::size_t>(size_at_open_) + 1)
+                                                            : chunk),
+      buf_(make_page_buffer(capacity_))
 {
 }
 
@@ -43,6 +41,8 @@ std::unique_ptr<text_file> text_file::open(const char* path)
     std::FILE* f = open_file(path, "r");
     if (!f)
         return nullptr;
+    // The stream reads straight into the buffer: it needs none of its own.
+    std::setvbuf(f, nullptr, _IONBF, 0);
     try {
         std::unique_ptr<text_file> t(new text_file(f));
         t->owned_ = true;
@@ -54,13 +54,15 @@ std::unique_ptr<text_file> text_file::open(const char* path)
     }
 }
 
-std::uint64_t text_file::size() const
+std::uint64_t text_file::size_hint() const
 {
-    return std::min(file_size(f_), stored_size(f_));
+    if (size_hint_ == ~std::uint64_t{0})
+        size_hint_ = std::min(size_at_open_, stored_size(f_));
+    return size_hint_;
 }
 
 // Reads the next chunk as the file holds it; text mode's changes are made as pieces of it are
-// read (take_piece), so that a reader taking lines straight from the buffer (ahead()) and
+// read (take_piece), so that a reader taking lines straight from the buffer (buffered()) and
 // stopping at a carriage return or Ctrl-Z pays for no pass over the text that holds neither.
 // Returns false when no byte came. An ordinary file that ends smaller than it was when it was
 // opened lost its end while it was read (cut short by another program): the end of what it
@@ -68,8 +70,8 @@ std::uint64_t text_file::size() const
 bool text_file::fill()
 {
     pos_ = clean_ = 0;
-    len_ = end_ ? 0 : std::fread(buf_.get(), 1, chunk, f_);
-    if (len_ < chunk && !end_) {
+    len_ = end_ ? 0 : std::fread(buf_.get(), 1, capacity_, f_);
+    if (len_ < capacity_ && !end_) {
         end_ = true;
         error_ = std::ferror(f_) != 0 || (size_at_open_ != 0 && file_size(f_) < size_at_open_);
     }

@@ -2,9 +2,12 @@
 // Ctrl-Z (0x1A) ends the input, so a file written on DOS reads the same as its LF twin.
 //
 // Every stream, a regular file, a pipe or a terminal, is read through one buffer of bounded
-// size, so that memory stays bounded whatever the lines hold; the buffer begins on a page,
-// which keeps the host's copy into it at its full speed.
+// size, so that memory stays bounded whatever the lines hold (an ordinary file smaller than
+// that gets a buffer of its own size); the buffer begins on a page, which keeps the host's copy
+// into it at its full speed.
 #pragma once
+
+#include "pagebuffer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -56,18 +59,19 @@ public:
         }
     }
 
-    // The bytes the buffer holds beyond what has been read, for a reader that takes many lines
-    // straight from there; take(n) moves past n of them. They may still be as the file holds
-    // them: up to the first carriage return or Ctrl-Z among them they are what text mode gives,
-    // so such a reader stops at either and reads on from there with next_piece, which makes the
-    // rest of the buffer text mode's first. Empty when the buffer has been read to its end.
-    std::string_view ahead() const { return {buf_.get() + pos_, len_ - pos_}; }
-    void take(std::size_t n) { pos_ += n; }
+    // Reading in bulk, for a reader that takes many lines straight from the buffer rather than
+    // piece by piece. buffered() is the bytes the buffer holds beyond what has been read, and
+    // consume(n) moves past n of them. They may still be as the file holds them: up to the first
+    // carriage return or Ctrl-Z among them they are what text mode gives, so such a reader stops
+    // at either and reads on from there with next_piece, which makes the rest of the buffer text
+    // mode's first. Empty when the buffer has been read to its end.
+    std::string_view buffered() const { return {buf_.get() + pos_, len_ - pos_}; }
+    void consume(std::size_t n) { pos_ += n; }
 
-    // The size of the file when it is an ordinary one, else 0: what the whole input holds, for a
-    // reader that plans ahead. A file with holes (fewer blocks on the disk than its size says)
-    // counts only what its blocks hold.
-    std::uint64_t size() const;
+    // About what the whole input holds, for a reader that plans ahead (what to preallocate for
+    // its output, say): the size of the file when it is an ordinary one, else 0. A file with
+    // holes (fewer blocks on the disk than its size says) counts only what its blocks hold.
+    std::uint64_t size_hint() const;
 
     // True once a read of the underlying file has failed, or an ordinary file ended smaller than
     // it was when it was opened (cut short by another program while it was read).
@@ -81,11 +85,10 @@ private:
     bool owned_ = false;
     bool end_ = false; // end of file, Ctrl-Z or error seen: nothing more comes from f_
     bool error_ = false;
-    struct aligned_delete {
-        void operator()(char* p) const;
-    };
-    std::unique_ptr<char, aligned_delete> buf_;
     std::uint64_t size_at_open_; // an ordinary file's size when it was opened, else 0
+    mutable std::uint64_t size_hint_ = ~std::uint64_t{0}; // size_hint(), once asked
+    std::size_t capacity_;       // the bytes of the buffer
+    page_buffer buf_;
     // The bytes from pos_ to len_ are as read; up to clean_ they are known to hold no carriage
     // return and no Ctrl-Z, so they are already text mode's text.
     std::size_t pos_ = 0, len_ = 0, clean_ = 0;

@@ -7,6 +7,7 @@
 #include "bitmapsource.h"
 #include "drawing.h"
 #include "packing.h"
+#include "pagebuffer.h"
 #include "textfile.h"
 
 #include <algorithm>
@@ -29,7 +30,7 @@ inline std::uint16_t swap(const unsigned char* p)
     return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
 }
 
-// Packs each row and collects its text in a buffer of fixed size, handed to the output stream
+// Packs each row and collects its text in a buffer of bounded size, handed to the output stream
 // in big writes. The text is exactly what "0x%02x," / "0x%04x," and the row end ",\n  " give.
 // A row that lies whole in the reader's buffer is packed from there (put_row); one that runs
 // past it is packed piece by piece into bytes_, the packed row, made the first time it is
@@ -39,15 +40,17 @@ inline std::uint16_t swap(const unsigned char* p)
 // read, so it is not cleared first.
 class row_writer {
 public:
-    // n_values: the values of one row, bytes or (words_p) words.
-    row_writer(std::FILE* g, bool words_p, std::uint64_t n_values)
+    // n_values: the values of one row, bytes or (words_p) words; at: where the stream stands in
+    // its file; text_size: about the bytes of text to come, or 0 where that is not known. The
+    // buffer takes no more than that text (and a stretch of a row) needs. std::bad_alloc where
+    // the host cannot hold it.
+    row_writer(std::FILE* g, bool words_p, std::uint64_t n_values, std::uint64_t at, std::uint64_t text_size)
         : g_(g), words_p_(words_p), n_packed_(words_p ? 2 * n_values : n_values),
-          buf_(static_cast<char*>(::operator new(size, page_alignment)))
+          capacity_(capacity_for(n_packed_, text_size)), buf_(dos::make_page_buffer(capacity_))
     {
         // The text starts where the stream stands in its page, so that each piece of it lies
         // in the buffer where it lies in its page of the file.
-        const long at = std::ftell(g);
-        start_ = used_ = at > 0 ? static_cast<std::size_t>(at) % page : 0;
+        start_ = used_ = static_cast<std::size_t>(at % dos::page_size);
     }
 
     // The characters of a row that its values take: 8 for each packed byte. The rest of a row
@@ -100,7 +103,7 @@ public:
         used_ = static_cast<std::size_t>(p + row_end_width - buf_.get());
     }
 
-    // Packs and writes the rows at the start of text (what the reader holds ahead) that are
+    // Packs and writes the rows at the start of text (what the reader holds in its buffer) that are
     // lines of width characters and a line feed, of put_row's usual kind, each the same as
     // put_row writes it, without a search for each line's end: the packing tests the line's
     // characters for a line feed and other control characters as it goes. Stops at the first
@@ -169,27 +172,35 @@ public:
     {
         if (used_ > start_)
             std::fwrite(buf_.get() + start_, 1, used_ - start_, g_);
-        start_ = used_ = used_ % page;
+        start_ = used_ = used_ % dos::page_size;
     }
 
 private:
-    static constexpr std::size_t size = 1024 * 1024;
-    // The host's copy of a write into the file runs at its full speed only where the text lies
-    // at the same place in its page of memory as in its page of the file; on some processors
-    // a few bytes apart it takes several times as long.
-    static constexpr std::size_t page = 4096;
-    static constexpr std::align_val_t page_alignment{page};
-    struct aligned_delete {
-        void operator()(char* p) const { ::operator delete(p, page_alignment); }
-    };
+    // The buffer begins on a page (pagebuffer.h), and the host's copy of a write into the file
+    // runs at its full speed only where the text lies at the same place in its page of memory
+    // as in its page of the file; on some processors a few bytes apart it takes several times
+    // as long.
+    static constexpr std::size_t most = 1024 * 1024; // the buffer's bytes at the most
     static constexpr std::uint64_t block = 4096; // pairs of one stretch: 40 kB of text at most
     // What a row takes besides its pairs: an odd byte's value and the row's end.
     static constexpr std::size_t row_tail = byte_text_width + row_end_width;
     static constexpr std::size_t slack = text_copy; // the padding of the last copy of a text
 
+    // The buffer for rows of n_packed bytes and about text_size bytes of text in all: room for
+    // the text and the part of a page before it, and at least for the longest stretch of a row
+    // after a flush, which leaves up to a page less a byte in the buffer.
+    static std::size_t capacity_for(std::uint64_t n_packed, std::uint64_t text_size)
+    {
+        const std::size_t stretch = static_cast<std::size_t>(std::min(n_packed / 2, block)) * pair_text_width + row_tail;
+        const std::size_t least = dos::whole_pages(dos::page_size + stretch + slack);
+        if (text_size == 0 || text_size >= most)
+            return std::max(most, least);
+        return std::max(least, dos::whole_pages(dos::page_size + static_cast<std::size_t>(text_size) + slack));
+    }
+
     char* room(std::uint64_t n)
     {
-        if (used_ + n + slack > size)
+        if (used_ + n + slack > capacity_)
             flush();
         return buf_.get() + used_;
     }
@@ -219,7 +230,7 @@ private:
         std::size_t at = 0;
         for (bool more = true; more;) {
             char* p = room(row_room);
-            const char* const last = buf_.get() + size - slack - row_room; // where the last row fits
+            const char* const last = buf_.get() + capacity_ - slack - row_room; // where the last row fits
             for (; p <= last; at += width + 1) {
                 char* next = nullptr;
                 if (text.size() - at <= width || lines[at + width] != '\n' || lines[at] == '\0' ||
@@ -312,7 +323,8 @@ private:
     std::FILE* g_;
     bool words_p_;
     std::uint64_t n_packed_; // the bytes packed per row: those written, two per word
-    std::unique_ptr<char, aligned_delete> buf_;
+    std::size_t capacity_;   // the bytes of the buffer
+    dos::page_buffer buf_;
     std::size_t start_ = 0; // where the text not yet handed on begins
     std::size_t used_ = 0;  // where it ends
     std::vector<unsigned char> bytes_; // the packed row of one that comes in pieces
@@ -338,21 +350,24 @@ enum class outcome {
     row_too_wide, // a row ran past the reader's buffer and the host cannot hold its packed bytes
 };
 
-// Writes the bitmap/<name>.c text of the drawing whose header line h has been read from f: the
-// opening lines, a row of values for each line up to the end of the input or a line beginning
-// with NUL, and the closing lines. A read error is not the end of the drawing: it stops the
+// Writes the bitmap/<name>.c text of the drawing whose header line h has been read from f to g,
+// a stream at the start of its file: the opening lines, a row of values for each line up to the
+// end of the input or a line beginning with NUL, and the closing lines. A read error is not the end of the drawing: it stops the
 // conversion, as a row too wide for the host does, and the text so far is then of no use.
 inline outcome write_bitmap(dos::text_file& f, const dos::drawing_header& h, const std::string& name, bool words_p, bool shared_p,
                             std::FILE* g)
 {
-    // The opening text. The hot spot is a pair of the target's 16-bit ints.
-    std::fprintf(g, "/* bitmap */\n");
+    // The opening text, counted: where the rows begin in the file. The hot spot is a pair of
+    // the target's 16-bit ints.
+    std::uint64_t at = 0;
+    const auto count = [&at](int n) { at += n > 0 ? static_cast<unsigned>(n) : 0; };
+    count(std::fprintf(g, "/* bitmap */\n"));
     if (h.hot_p)
-        std::fprintf(g, "#define %s_hot_x %d\n#define %s_hot_y %d\n", name.c_str(), h.hot_x, name.c_str(), h.hot_y);
+        count(std::fprintf(g, "#define %s_hot_x %d\n#define %s_hot_y %d\n", name.c_str(), h.hot_x, name.c_str(), h.hot_y));
     const char* element = words_p ? "" : " char";
     if (shared_p)
-        std::fprintf(g, "#ifdef EXTERN_BITMAP_DECL\nextern unsigned%s %s_bits[];\n#else\n", element, name.c_str());
-    std::fprintf(g, "%sunsigned%s %s_bits[] = {\n  ", shared_p ? "" : "static ", element, name.c_str());
+        count(std::fprintf(g, "#ifdef EXTERN_BITMAP_DECL\nextern unsigned%s %s_bits[];\n#else\n", element, name.c_str()));
+    count(std::fprintf(g, "%sunsigned%s %s_bits[] = {\n  ", shared_p ? "" : "static ", element, name.c_str()));
 
     // The width is the header line's length without its line feed (a header line without one,
     // an input of that line alone, counts whole). Width and height are counted in 64 bits on
@@ -361,14 +376,17 @@ inline outcome write_bitmap(dos::text_file& f, const dos::drawing_header& h, con
     unsigned long long height = 0;
 
     // Only the bytes written are packed, and only the characters they take are kept of a row.
-    row_writer rows(g, words_p, dos::source_values_per_row(width, words_p));
+    // The writer's buffer is sized to the text of a drawing in a file.
+    const std::uint64_t n_bytes = f.size_hint();
+    row_writer rows(g, words_p, dos::source_values_per_row(width, words_p), at,
+                    n_bytes == 0 ? 0 : std::max<std::uint64_t>(text_estimate(h, words_p, n_bytes), 256));
 
     // The rows, up to the end of the input or a line beginning with NUL: as many as lie whole in
     // the reader's buffer straight from there, then the next line (or the start of one) as the
     // reader gives it, and so on.
     std::string_view piece; // a line, or the start of one, in the reader's buffer: not copied
     for (;;) {
-        f.take(rows.put_lines(f.ahead(), width, height));
+        f.consume(rows.put_lines(f.buffered(), width, height));
         if (!f.next_piece(piece))
             break;
         if (dos::ends_drawing(piece))

@@ -112,7 +112,7 @@ static int convert(int argc, char** argv, std::string& name)
     // its width, but never more than the drawing takes itself on the disk (a drawing of longer
     // rows has fewer; one with holes counts only the blocks it takes): the writes then cost
     // less, and what the text does not take is given back.
-    const std::uint64_t n_bytes = f->size();
+    const std::uint64_t n_bytes = f->size_hint();
     if (const std::uint64_t n = std::min(pixsrc::text_estimate(h, integer_p != 0, n_bytes), n_bytes);
         n >= worth_preallocating)
         output.preallocate(n);

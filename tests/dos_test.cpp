@@ -126,7 +126,7 @@ std::string drawing_lines(std::mt19937& rng, std::size_t n)
 }
 
 // The text a reader gets by pieces alone, or (straight) taking whole lines straight from the
-// buffer (ahead(), take()) up to one that holds a carriage return or Ctrl-Z and reading a piece
+// buffer (buffered(), consume()) up to one that holds a carriage return or Ctrl-Z and reading a piece
 // there; taken counts what it took straight. Each piece holds a line feed at most at its end.
 std::string read_text(dos::text_file& f, bool straight, std::size_t* taken = nullptr)
 {
@@ -134,15 +134,15 @@ std::string read_text(dos::text_file& f, bool straight, std::size_t* taken = nul
     std::string_view piece;
     for (;;) {
         if (straight) {
-            const std::string_view ahead = f.ahead();
+            const std::string_view buffered = f.buffered();
             std::size_t n = 0;
-            for (std::size_t nl; (nl = ahead.find('\n', n)) != std::string_view::npos; n = nl + 1)
-                if (ahead.substr(n, nl - n).find_first_of("\r\x1a") != std::string_view::npos)
+            for (std::size_t nl; (nl = buffered.find('\n', n)) != std::string_view::npos; n = nl + 1)
+                if (buffered.substr(n, nl - n).find_first_of("\r\x1a") != std::string_view::npos)
                     break;
-            got += ahead.substr(0, n);
+            got += buffered.substr(0, n);
             if (taken)
                 *taken += n;
-            f.take(n);
+            f.consume(n);
         }
         if (!f.next_piece(piece))
             break;
@@ -160,7 +160,7 @@ std::size_t first_difference(const std::string& a, const std::string& b)
 
 TEST(TextFile, LinesTakenStraightFromTheBufferMeetThePieces)
 {
-    // A reader may take whole lines straight from the buffer (ahead(), take()) up to one that
+    // A reader may take whole lines straight from the buffer (buffered(), consume()) up to one that
     // holds a carriage return or Ctrl-Z, and read a piece there: together they give text mode's
     // text, across refills, with lines of carriage returns alone, CR LF pairs, a Ctrl-Z far
     // behind the pieces read and lines long enough to run past the buffer.

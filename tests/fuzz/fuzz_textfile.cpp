@@ -6,7 +6,7 @@
 // or behind one long line that puts the rest across the reader's first buffer refill (the second
 // byte says how far across), so that lines, CR LF pairs and Ctrl-Z meet the refill too; and how
 // it is read (bit 1): by pieces alone, or as a reader that takes whole lines straight from the
-// buffer (ahead(), take()) up to one holding a carriage return or Ctrl-Z and reads a piece there.
+// buffer (buffered(), consume()) up to one holding a carriage return or Ctrl-Z and reads a piece there.
 #include "textfile.h"
 
 #include <cstddef>
@@ -44,13 +44,13 @@ void check(std::size_t plain, bool taking)
         std::string_view piece;
         for (;;) {
             if (taking) {
-                const std::string_view ahead = t.ahead();
+                const std::string_view buffered = t.buffered();
                 std::size_t n = 0;
-                for (std::size_t nl; (nl = ahead.find('\n', n)) != std::string_view::npos; n = nl + 1)
-                    if (ahead.substr(n, nl - n).find_first_of("\r\x1a") != std::string_view::npos)
+                for (std::size_t nl; (nl = buffered.find('\n', n)) != std::string_view::npos; n = nl + 1)
+                    if (buffered.substr(n, nl - n).find_first_of("\r\x1a") != std::string_view::npos)
                         break;
-                got += ahead.substr(0, n);
-                t.take(n);
+                got += buffered.substr(0, n);
+                t.consume(n);
             }
             if (!t.next_piece(piece))
                 break;
