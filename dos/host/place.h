@@ -37,7 +37,8 @@ place* find_place(const char* path, target_facts& facts);
 void drop_place(place* pl) noexcept;
 
 // Whether the regular target may be written, as the open of fopen(path, "w") finds it: 0 or
-// the errno value of its failure. No descriptor is left open.
+// the errno value of its failure. The host may keep what it opened in the place (POSIX: the
+// target, through which the temporary file takes its attributes) until drop_place.
 int check_writable(place* pl);
 
 // A stream on a new temporary file in the target's folder, made no wider than the target's

@@ -29,6 +29,7 @@ struct place {
     std::string path;   // as given: what fopen opens where the target is written in place
     std::string name;   // the target's last component, symbolic links followed
     int folder = -1;    // its folder, open for the calls relative to it (O_PATH)
+    int target = -1;    // the target, open for writing once check_writable found it writable
     struct stat st{};   // the target's status, when it is a regular file
 };
 
@@ -192,24 +193,17 @@ int copy_attributes(int from, int temp)
     return 0;
 }
 
-// The target's extended attributes on the temporary file fd, as copy_attributes gives them; the
-// target is opened to read them (for reading, or for writing where only that is allowed, as
-// check_writable found). 0 or the errno value of the failure.
+// The target's extended attributes on the temporary file fd, as copy_attributes gives them,
+// read through the target as check_writable opened it. 0 or the errno value of the failure.
 int keep_attributes(const place* pl, int fd)
 {
-    int from = ::openat(pl->folder, pl->name.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (from < 0 && errno == EACCES)
-        from = ::openat(pl->folder, pl->name.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (from < 0)
-        return errno;
-    int e;
+    if (pl->target < 0)
+        return EBADF;
     try {
-        e = copy_attributes(from, fd);
+        return copy_attributes(pl->target, fd);
     } catch (const std::bad_alloc&) {
-        e = ENOMEM;
+        return ENOMEM;
     }
-    ::close(from);
-    return e;
 }
 
 // The errno values of an attribute the temporary file cannot be given as the target has it (one
@@ -250,6 +244,8 @@ place* find_place(const char* path, target_facts& facts)
 
 void drop_place(place* pl) noexcept
 {
+    if (pl->target >= 0)
+        ::close(pl->target);
     if (pl->folder >= 0)
         ::close(pl->folder);
     delete pl;
@@ -257,13 +253,14 @@ void drop_place(place* pl) noexcept
 
 int check_writable(place* pl)
 {
+    // Kept open: the temporary file takes the target's attributes through it.
     const int fd = ::openat(pl->folder, pl->name.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return errno;
     struct stat st;
     if (::fstat(fd, &st) == 0)
         pl->st = st;
-    ::close(fd);
+    pl->target = fd;
     return 0;
 }
 
