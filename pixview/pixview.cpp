@@ -164,14 +164,11 @@ int check_drawing(const std::string& name)
                     static_cast<unsigned long long>(length), static_cast<unsigned long long>(dos_line_limit));
     };
 
+    // The file has been read as a picture already: it holds a header line.
     dos::drawing_header h;
     if (!dos::read_drawing_header(*f, h)) {
-        if (f->error()) {
-            std::fprintf(stderr, "can't read %s\n", name.c_str());
-            return -1;
-        }
-        finding(1, "the drawing is empty: it has no header line");
-        return findings;
+        std::fprintf(stderr, "can't read %s\n", name.c_str());
+        return -1;
     }
     const unsigned long long width = h.width;
     if (h.star_p)
