@@ -1,5 +1,7 @@
 #include "ctext.h"
 
+#include "escaped.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -55,12 +57,12 @@ bool number_value(std::string_view s, std::uint64_t& value)
     return true;
 }
 
-// The text in double quotes. (Built by appending: g++ 12 warns wrongly of an overlap in the
-// sum of a literal and a string.)
+// The text in double quotes, each of its bytes told apart (dos::escaped). (Built by appending:
+// g++ 12 warns wrongly of an overlap in the sum of a literal and a string.)
 std::string in_quotes(std::string_view text)
 {
     std::string s(1, '"');
-    s.append(text);
+    s.append(escaped(text));
     s += '"';
     return s;
 }

@@ -179,6 +179,7 @@ TEST_F(Pixdraw, MalformedInputEndsWithAMessageAndNoDrawing)
         {"X bitmap with half a hot spot", "#define a_width 1\n#define a_height 1\n#define a_x_hot 0\nstatic char a_bits[] = {1};\n", {},
          "in: no #define of a_y_hot beside a_x_hot"},
         {"X bitmap cut short", xbm + "0x01, 0x", {}, "in:4: \"0x\" is no number that fits 64 bits"},
+        {"X bitmap with a control character", xbm + "1, \x1b };\n", {}, "in:4: expected a number, found \"\\x1b\""},
         {"X bitmap with an open comment", xbm + "/* 1, 2, 3, 4 };\n", {}, "in:4: a comment is not closed"},
         {"X bitmap of no array", "#define a_width 1\n#define a_height 1\n", {}, "in: no array of the bitmap's bits"},
         {"bitmap source cut short", source.substr(0, source.find("0xe0")), {}, "in:6: expected a number, found the end"},
