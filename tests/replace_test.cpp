@@ -571,6 +571,38 @@ TEST(Replacement, AReplacedFileKeepsItsAccessControlListAndAttributes)
         GTEST_SKIP() << not_here;
 }
 
+TEST(Replacement, AnAttributeTheNewFileCannotBeGivenHasTheFileWrittenInPlace)
+{
+    // An unprivileged user's file that carries a file capability (which only root may give a
+    // file) besides an attribute of its own: the new file could not be given the capability,
+    // so the file is written in place. Without the capability it is replaced, its attribute
+    // kept.
+    const auto other = kit::unprivileged_user();
+    if (!other)
+        GTEST_SKIP() << "needs two users: run the tests as root";
+    // A capability of version 2: CAP_NET_BIND_SERVICE permitted, nothing inheritable.
+    const std::string capability("\x00\x00\x00\x02\x00\x04\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", 20);
+    for (const bool with_capability : {true, false}) {
+        SCOPED_TRACE(with_capability ? "a file capability" : "no file capability");
+        kit::temp_dir dir;
+        write_file(dir / "version.c", previous);
+        kit::hand_over(dir.path());
+        const fs::path out = dir / "version.c";
+        if (::setxattr(out.c_str(), "user.kit", "kept", 4, 0) != 0)
+            GTEST_SKIP() << "the temporary folder's file system keeps no user attributes";
+        if (with_capability) {
+            ASSERT_EQ(::setxattr(out.c_str(), "security.capability", capability.data(), capability.size(), 0), 0);
+        }
+        const ino_t before = status_of(out).st_ino;
+
+        ASSERT_EQ(stampgen(dir.path(), true).status, 0);
+        EXPECT_EQ(read_file(out), version_c);
+        EXPECT_EQ(status_of(out).st_ino == before, with_capability);
+        EXPECT_EQ(attribute(out, "user.kit"), std::optional<std::string>("kept"));
+        EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"version.c"});
+    }
+}
+
 TEST(Replacement, AFileSystemWithoutRoomForATemporaryFailsTheRun)
 {
     // A file system with no file left to make (its inodes used up) still takes the text of an
