@@ -72,22 +72,36 @@ bool make_can_use(const std::string& name)
     return true;
 }
 
-// Finds the drawings of one group, sorted. Returns 0, or the errno value of a failure to read
-// the directory (ENOMEM for a listing too long for the memory at hand); a directory bitmap
-// that does not exist has no drawings.
-int find_files(group& g)
+// The group of the drawing name, whose last extension is the group's without regard to case
+// (ARROW.SBM, arrow.v2.sbm), as "bitmap/*.sbm" finds it; null for a name of no group.
+group* group_of(const std::string& name)
 {
-    // The search matches the extension without regard to case, so it finds every name whose
-    // last extension is the group's (ARROW.SBM, arrow.v2.sbm); ordinary files only.
+    for (group& g : groups) {
+        const std::size_t n = std::strlen(g.sfx);
+        if (name.size() > n && name[name.size() - n - 1] == '.' &&
+            std::equal(g.sfx, g.sfx + n, name.end() - static_cast<std::ptrdiff_t>(n),
+                       [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); }))
+            return &g;
+    }
+    return nullptr;
+}
+
+// Finds the drawings of every group, each group sorted, in one search of the directory (its
+// ordinary files only). Returns 0, or the errno value of a failure to read the directory
+// (ENOMEM for a listing too long for the memory at hand); a directory bitmap that does not
+// exist has no drawings.
+int find_files()
+{
     dos::ffblk fb;
     try {
-        const std::string ptn = std::string("bitmap/*.") + g.sfx;
-        for (int end_p = dos::findfirst(ptn.c_str(), &fb, 0); end_p == 0; end_p = dos::findnext(&fb))
-            g.names.push_back({dos::base_name(fb.ff_name), fb.ff_name});
+        for (int end_p = dos::findfirst("bitmap/*", &fb, 0); end_p == 0; end_p = dos::findnext(&fb))
+            if (group* g = group_of(fb.ff_name))
+                g->names.push_back({dos::base_name(fb.ff_name), fb.ff_name});
     } catch (const std::bad_alloc&) {
         return ENOMEM;
     }
-    std::sort(g.names.begin(), g.names.end(), before);
+    for (group& g : groups)
+        std::sort(g.names.begin(), g.names.end(), before);
     return fb.error;
 }
 
@@ -119,11 +133,9 @@ try {
     if (const auto status = dos::answer_help_or_version(args, usage))
         return *status; // every other argument is ignored
 
-    for (group& g : groups) {
-        if (const int error = find_files(g)) {
-            std::fprintf(stderr, "pixrules: can't read bitmap: %s\n", std::strerror(error));
-            return 1;
-        }
+    if (const int error = find_files()) {
+        std::fprintf(stderr, "pixrules: can't read bitmap: %s\n", std::strerror(error));
+        return 1;
     }
     // Every name that make cannot use is named, then the run ends.
     bool refused = false;
