@@ -306,10 +306,11 @@ TEST_F(BadDrawing, ARowTooWideForTheHostEndsWithAMessage)
     if (!kit::emulator().empty())
         GTEST_SKIP() << "the emulator " << kit::emulator().front()
                      << " needs more address space than the limit of this test gives";
-    // Under a 16 MB limit of the address space, a drawing 200 million pixels wide with a row
-    // that runs past the reader's buffer: its 25 MB of packed bytes do not fit, and the run
-    // says so instead of aborting. The same limit holds an ordinary drawing. The drawings come
-    // through a pipe.
+    // With 15 MB of address space beyond what pixsrc takes to start, a drawing 200 million
+    // pixels wide with a row that runs past the reader's buffer: its 25 MB of packed bytes do
+    // not fit, and the run says so instead of aborting. The same limit holds an ordinary
+    // drawing. The drawings come through a pipe.
+    const std::string limit_kb = std::to_string((kit::start_address_space(kit::program("pixsrc")) + (15 << 20)) / 1024);
     const std::string header = "head -c 200000000 /dev/zero | tr '\\0' .; echo; ";
     struct {
         std::string drawing; // the commands that print it
@@ -322,7 +323,7 @@ TEST_F(BadDrawing, ARowTooWideForTheHostEndsWithAMessage)
     for (const auto& c : cases) {
         const kit::outcome o = kit::run(kit::in(
             dir.path(), "/bin/sh",
-            {"-c", "{ " + c.drawing + "; } | (ulimit -v 16000 && exec \"$0\")", kit::program("pixsrc")}));
+            {"-c", "{ " + c.drawing + "; } | (ulimit -v " + limit_kb + " && exec \"$0\")", kit::program("pixsrc")}));
         EXPECT_EQ(o.status, c.status) << c.drawing;
         EXPECT_EQ(o.err, c.message) << c.drawing;
         // The failed run leaves no part of its output behind.

@@ -49,7 +49,8 @@ struct failure {
     int status;
     std::string message;  // standard error; "$0" stands for the program's path
     long long limit = 0;  // with size_limit: below the output's size, above the message's;
-                          // with too_large: the memory limit, which holds an ordinary run
+                          // with too_large: the memory limit (beyond the program's start),
+                          // which holds an ordinary run
 };
 
 // The key names in the folder's keyname.def, each answered with a key when it is asked for.
@@ -130,7 +131,7 @@ const failure failures[] = {
     {"keyprobe", {}, "key.h", spoilt::lost, by_sighup, ""},
     {"keyprobe", {}, "key.h", spoilt::too_large, 3, "$0: couldn't read keyname.def\n", 16 << 20},
     {"pixrules", {}, "bitmap.dep", spoilt::too_large, 1,
-     std::string("pixrules: can't read bitmap: ") + std::strerror(ENOMEM) + "\n", 4 << 20},
+     std::string("pixrules: can't read bitmap: ") + std::strerror(ENOMEM) + "\n", 3 << 20},
 };
 
 // What a too_large run cannot hold: a name of 40 MB, a listing of 12000 drawings with names of
@@ -375,7 +376,7 @@ TEST(Failures, TheSameRunsSucceedWithTheirOutputsIntact)
 
 TEST(Failures, MemoryTheRunCannotHaveIsAFailureLikeAnyOther)
 {
-    // Each writer under address-space limits from the least its C library starts in upward,
+    // Each writer under address-space limits from the least it starts in upward,
     // with a previous output (and, for pixsrc, a drawing of 6 MB): a run either succeeds or
     // ends with its failure status and message, never with an abort, and leaves the folder as
     // it was.
@@ -419,15 +420,9 @@ TEST(Failures, MemoryTheRunCannotHaveIsAFailureLikeAnyOther)
                 return limited;
             }()))
             GTEST_SKIP() << *why;
-        // The least limit the program starts in at all, as --version shows.
-        long long floor = step;
-        for (kit::command v = kit::in(dir.path(), w.program, {"--version"}); floor < (64 << 20); floor += step) {
-            v.memory_limit = floor;
-            if (kit::run(v).status == 0)
-                break;
-        }
+        // From the least the program starts in at all (a limit of 0 beyond its start) upward.
         int failed = 0;
-        for (long long limit = floor; limit < floor + (4 << 20); limit += step) {
+        for (long long limit = 0; limit < (4 << 20); limit += step) {
             SCOPED_TRACE("limit " + std::to_string(limit >> 10) + " kB");
             if (!w.output.empty())
                 write_file(dir / w.output, previous);

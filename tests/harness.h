@@ -67,7 +67,9 @@ struct command {
     std::optional<std::string> input_then_error;
     // Bytes a file may grow to; a write beyond fails, and sends SIGXFSZ unless that is ignored.
     std::optional<long long> file_size_limit;
-    // Bytes of address space it may take; an allocation beyond fails.
+    // Bytes of address space it may take beyond what the same program takes to start
+    // (start_address_space() in harness_posix.h); an allocation beyond fails. A limit so set
+    // means the same whether the program is linked statically or with shared libraries.
     std::optional<long long> memory_limit;
     // Descriptors it may hold open, its standard streams included; an open beyond fails.
     std::optional<int> open_files_limit;

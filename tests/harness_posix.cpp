@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <stdexcept>
 #include <grp.h>
+#include <map>
+#include <mutex>
 #include <poll.h>
 #include <pty.h>
 #include <pwd.h>
@@ -93,7 +95,8 @@ void isolate(const std::string& home)
 // up its environment (home its HOME) and starts the program, from the file path; what fails
 // before the program runs is told through report.
 [[noreturn]] void exec_program(const command& c, const std::string& path, const std::vector<char*>& av,
-                               const std::optional<user_ids>& as, const std::string& home, int report)
+                               const std::optional<user_ids>& as, const std::string& home,
+                               std::optional<long long> address_space, int report)
 {
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
@@ -102,8 +105,8 @@ void isolate(const std::string& home)
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
             not_started(report, "cannot set the file size limit");
     }
-    if (c.memory_limit) {
-        const rlimit limit{static_cast<rlim_t>(*c.memory_limit), static_cast<rlim_t>(*c.memory_limit)};
+    if (address_space) {
+        const rlimit limit{static_cast<rlim_t>(*address_space), static_cast<rlim_t>(*address_space)};
         if (setrlimit(RLIMIT_AS, &limit) != 0)
             not_started(report, "cannot set the memory limit");
     }
@@ -443,7 +446,10 @@ void hand_over(const fs::path& p)
             give(e.path());
 }
 
-outcome run(const command& c)
+namespace {
+
+// Runs c with at most address_space bytes of address space, when given.
+outcome run_within(const command& c, std::optional<long long> address_space)
 {
     temp_dir scratch;
     const fs::path in = scratch / "stdin", out = scratch / "stdout", err = scratch / "stderr";
@@ -473,7 +479,7 @@ outcome run(const command& c)
         dup2(err_fd, 2);
         if (c.new_session)
             setsid();
-        exec_program(c, exec_path, av, as, home.string(), report[1]);
+        exec_program(c, exec_path, av, as, home.string(), address_space, report[1]);
     }
     close(in_fd);
     close(out_fd);
@@ -506,6 +512,55 @@ outcome run(const command& c)
         o.out = read_file(out);
     o.err = read_file(err);
     return o;
+}
+
+// The limit of the address space that c's memory_limit makes, when it has one and can be run.
+std::optional<long long> address_space_of(const command& c)
+{
+    if (!c.memory_limit || cannot_run(c))
+        return std::nullopt;
+    return start_address_space(c.path) + *c.memory_limit;
+}
+
+} // namespace
+
+outcome run(const command& c)
+{
+    return run_within(c, address_space_of(c));
+}
+
+long long start_address_space(const std::string& path)
+{
+    static std::mutex lock;
+    static std::map<std::string, long long> known;
+    const std::lock_guard<std::mutex> hold(lock);
+    if (const auto it = known.find(path); it != known.end())
+        return it->second;
+    command c;
+    c.path = path;
+    c.for_target = true;
+    c.args = {"--version"};
+    const auto starts = [&](long long bytes) {
+        try {
+            return run_within(c, bytes).status == 0;
+        } catch (const std::runtime_error&) { // the exec itself failed for want of room
+            return false;
+        }
+    };
+    long long fails = 0, works = 64ll << 20;
+    while (!starts(works)) {
+        fails = works;
+        works *= 2;
+        if (works > (16ll << 30))
+            throw std::runtime_error(path + " --version fails under any limit of the address space");
+    }
+    constexpr long long page = 4096;
+    while (works - fails > page) {
+        const long long mid = fails + (works - fails) / 2 / page * page;
+        (starts(mid) ? works : fails) = mid;
+    }
+    known[path] = works;
+    return works;
 }
 
 // In the child that leads the pseudo-terminal's session: goes on as the program, in a process
@@ -552,6 +607,7 @@ pty_session::pty_session(const command& c)
         throw std::logic_error("signal_at_first_write and at_first_write are options of run() alone");
 
     const std::optional<user_ids> as = identity_for(c);
+    const std::optional<long long> address_space = address_space_of(c);
     std::string exec_path;
     std::vector<std::string> argv = exec_vector(c, startable(c, scratch_), exec_path);
     const std::vector<char*> av = pointers(argv);
@@ -587,7 +643,7 @@ pty_session::pty_session(const command& c)
         dup2(err_fd, 2);
         if (c.as_job)
             run_as_job(report[1]);
-        exec_program(c, exec_path, av, as, home.string(), report[1]);
+        exec_program(c, exec_path, av, as, home.string(), address_space, report[1]);
     }
     close(in_fd);
     close(out_fd);

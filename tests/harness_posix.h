@@ -63,6 +63,12 @@ private:
 // another, such as a terminal emulator's -e.
 std::vector<std::string> command_line(const command& c);
 
+// The address space that the program at path takes to start: the least limit of it (RLIMIT_AS,
+// as memory_limit sets) under which the program answers --version, which takes its image, the
+// shared libraries it is linked with, its stack and its first buffers. Found by bisection, once
+// for each program.
+long long start_address_space(const std::string& path);
+
 // A program found in PATH, as the shell would find it; empty when there is none.
 std::string in_path(const std::string& name);
 
