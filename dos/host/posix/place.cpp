@@ -395,7 +395,7 @@ bool copy_over(pending* p)
         if (e == EOPNOTSUPP || e == ENOSYS || e == ENODEV || e == ESPIPE)
             whole = ::ftruncate(out, 0) == 0;
         else if (::fstat(out, &now) == 0) {
-            ::ftruncate(out, now.st_size); // what was made of the room goes again
+            (void)!::ftruncate(out, now.st_size); // what was made of the room goes again
             whole = false;
         } else
             whole = false;
