@@ -54,7 +54,8 @@ private:
     std::FILE* f_ = nullptr;
     replace::pending* pending_ = nullptr; // the temporary file; null when written in place
     bool preallocated_ = false;           // space preallocated in it
-    char buffer_[BUFSIZ];                 // the stream's, when it writes a temporary file
+    char buffer_[8192];                   // the stream's, when it writes a temporary file (the
+                                          // C library's BUFSIZ is 512 on some hosts)
 };
 
 } // namespace dos
