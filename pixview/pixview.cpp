@@ -154,7 +154,10 @@ int check_drawing(const std::string& name)
     int findings = 0;
     auto finding = [&](std::uint64_t line, const char* format, auto... values) {
         std::fprintf(stderr, "%s:%llu: ", name.c_str(), static_cast<unsigned long long>(line));
-        std::fprintf(stderr, format, values...);
+        if constexpr (sizeof...(values) == 0)
+            std::fputs(format, stderr);
+        else
+            std::fprintf(stderr, format, values...);
         std::fputc('\n', stderr);
         ++findings;
     };
