@@ -1,14 +1,21 @@
 // keyprobe.exe of the Windows build on wine's console, on a pseudo-terminal: wine turns what the
 // terminal sends into the console's key events, so the whole Windows keyboard and console path
-// runs, from ReadConsoleInputW to key.h. Skipped when wine or keyprobe.exe is missing.
+// runs, from ReadConsoleInputW to key.h. Skipped when wine or keyprobe.exe is missing. Then the
+// Windows build's ZIP file as a user gets it: unpacked into a folder whose name has a space and a
+// letter beyond ASCII, its programs run under wine and its CMake package found from there.
 #include "harness.h"
 #include "harness_posix.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <map>
+#include <set>
+
 #include <string>
 #include <termios.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -58,9 +65,9 @@ protected:
 
     // wine gives a program a console on the terminal only when its standard input and output
     // are that terminal, as for a program started at a shell prompt.
-    kit::command on_terminal() const
+    kit::command on_terminal(const std::string& exe = keyprobe_exe) const
     {
-        return kit::in(dir.path(), "/bin/sh", {"-c", "exec \"$0\" \"$1\" </dev/tty >/dev/tty", wine, keyprobe_exe},
+        return kit::in(dir.path(), "/bin/sh", {"-c", "exec \"$0\" \"$1\" </dev/tty >/dev/tty", wine, exe},
                        wine_env());
     }
 };
@@ -202,6 +209,202 @@ TEST_F(WineConsole, NoConsoleIsStatusFour)
     EXPECT_EQ(o.status, 4);
     EXPECT_TRUE(o.err.ends_with("keyprobe.exe: couldn't open the terminal\n")) << o.err;
     EXPECT_FALSE(fs::exists(dir / "key.h"));
+}
+
+// ---- The ZIP file of the Windows build ------------------------------------------------------
+
+const std::string windows_zip = DOSGEN_WINDOWS_ZIP;
+
+class WindowsZip : public WineConsole {
+protected:
+    fs::path kit_dir; // the unpacked folder of the ZIP file
+
+    void SetUp() override
+    {
+        WineConsole::SetUp();
+        if (IsSkipped())
+            return;
+        if (!fs::exists(windows_zip))
+            GTEST_SKIP() << windows_zip << " is not made (cmake --workflow --preset windows)";
+        const fs::path place = dir / kit::u8path("Kit f\xc3\xbcr DOS");
+        fs::create_directory(place);
+        const kit::outcome o = kit::run(kit::in(place, DOSGEN_CMAKE, {"-E", "tar", "xf", windows_zip}));
+        ASSERT_EQ(o.status, 0) << o.err;
+        const std::vector<fs::path> top{fs::directory_iterator(place), fs::directory_iterator()};
+        ASSERT_EQ(top.size(), 1u);
+        kit_dir = top.front();
+        EXPECT_EQ(top.front().filename().string(), "dosgen-" DOSGEN_VERSION "-win64");
+    }
+
+    std::string exe(const std::string& program) const
+    {
+        return (kit_dir / "bin" / (program + ".exe")).string();
+    }
+
+    // program of the ZIP file under wine, in cwd.
+    kit::outcome run_unpacked(const fs::path& cwd, const std::string& program, const std::vector<std::string>& args,
+                              const std::vector<std::string>& env = {}) const
+    {
+        std::vector<std::string> a = {exe(program)};
+        a.insert(a.end(), args.begin(), args.end());
+        std::vector<std::string> e = wine_env();
+        e.insert(e.end(), env.begin(), env.end());
+        return kit::run(kit::in(cwd, wine, a, e));
+    }
+};
+
+// Every file below dir by its path, with its bytes.
+std::map<std::string, std::string> files_of(const fs::path& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), dir).string()] = read_file(entry.path());
+    return files;
+}
+
+TEST_F(WindowsZip, HoldsEveryProgramThePagesAndTheExample)
+{
+    for (const auto& p : kit::all_programs) {
+        EXPECT_TRUE(fs::is_regular_file(exe(p))) << p;
+        const std::string page = read_file(kit_dir / "share/doc/dosgen" / (p + ".1.html"));
+        EXPECT_NE(page.find("<html"), std::string::npos) << p;
+        EXPECT_NE(page.find(p), std::string::npos) << p;
+    }
+    EXPECT_TRUE(fs::is_regular_file(kit_dir / "share/doc/dosgen/dosgen.7.html"));
+    // The documents and the make fragment (their text is the source's, which may have moved on
+    // since the ZIP file was made), and the example's files, less the checkout's own (.gitignore
+    // and the like).
+    for (const char* doc : {"share/doc/dosgen/README.md", "share/doc/dosgen/LICENSE", "share/dosgen/dosgen.mk"})
+        EXPECT_GT(fs::file_size(kit_dir / doc), 0u) << doc;
+    std::set<std::string> example, shipped;
+    for (const auto& [name, text] : files_of(fs::path(DOSGEN_SOURCE_DIR) / "example"))
+        if (!fs::path(name).filename().string().starts_with(".git"))
+            example.insert(name);
+    for (const auto& [name, text] : files_of(kit_dir / "share/doc/dosgen/example"))
+        shipped.insert(name);
+    EXPECT_EQ(shipped, example);
+}
+
+TEST_F(WindowsZip, EveryProgramAnswersHelpAndVersionAsTheLinuxBuilds)
+{
+    for (const auto& p : kit::all_programs) {
+        for (const std::string option : {"--version", "--help"}) {
+            SCOPED_TRACE(p + " " + option);
+            const kit::outcome windows = run_unpacked(dir.path(), p, {option});
+            const kit::outcome linux = kit::run(kit::in(dir.path(), p, {option}));
+            EXPECT_EQ(windows.status, linux.status);
+            EXPECT_EQ(windows.out, linux.out);
+            EXPECT_EQ(windows.err, linux.err);
+        }
+    }
+}
+
+TEST_F(WindowsZip, TheGeneratorsWriteWhatTheLinuxBuildWritesOnTheExample)
+{
+    // The example's inputs as the ZIP file has them, once for each build.
+    const fs::path windows = dir / "windows", linux = dir / "linux";
+    for (const auto& d : {windows, linux})
+        fs::copy(kit_dir / "share/doc/dosgen/example", d, fs::copy_options::recursive);
+    // Each drawing in the form the example's Makefile gives its kind.
+    std::vector<std::vector<std::string>> runs;
+    for (const auto& entry : fs::directory_iterator(linux / "bitmap")) {
+        const std::string name = entry.path().filename().string();
+        std::string ext = name.substr(name.rfind('.') + 1);
+        for (char& c : ext)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::vector<std::string> run = {"pixsrc"};
+        if (ext == "csr")
+            run.push_back("-i");
+        else if (ext == "bmp")
+            run.push_back("-s");
+        run.push_back("bitmap/" + name);
+        runs.push_back(run);
+    }
+    ASSERT_GE(runs.size(), 7u);
+    runs.insert(runs.end(), {{"pixrules"}, {"keytab"}, {"slopetab"}, {"barbtab"}, {"stampgen", "2", "13"}});
+    const std::vector<std::string> epoch = {"SOURCE_DATE_EPOCH=668182020"};
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.front() + (r.size() > 1 ? " " + r.back() : ""));
+        const std::vector<std::string> args(r.begin() + 1, r.end());
+        const kit::outcome w = run_unpacked(windows, r.front(), args, epoch);
+        const kit::outcome l = kit::run(kit::in(linux, r.front(), args, epoch));
+        EXPECT_EQ(w.status, 0) << w.err;
+        EXPECT_EQ(w.status, l.status);
+        EXPECT_EQ(w.out, l.out);
+        EXPECT_EQ(w.err, l.err);
+    }
+    const auto written = files_of(windows);
+    EXPECT_EQ(written, files_of(linux));
+    EXPECT_TRUE(written.contains("version.c") && written.contains("bitmap.dep") && written.contains("ahdtbl.c"));
+}
+
+TEST_F(WindowsZip, KeyprobeWritesTheExampleKeysOnWinesConsole)
+{
+    // The keys of the example's keyname.def, as an xterm sends them; key.h as the Linux build's
+    // keyprobe wrote it for the example, but for the name of the program in its first line.
+    const std::vector<std::pair<std::string, std::string>> typed = {
+        {"K_ESC", "\x1b"},      {"K_ENTER", "\r"},         {"K_BACKSPACE", "\x7f"},   {"K_TAB", "\t"},
+        {"K_F1", "\x1bOP"},     {"K_SHIFT_F2", "\x1b[1;2Q"}, {"K_CTRL_F3", "\x1b[1;5R"}, {"K_ALT_F4", "\x1b[1;3S"},
+        {"K_UP", "\x1b[A"},     {"K_DOWN", "\x1b[B"},      {"K_HOME", "\x1b[H"},      {"K_DEL", "\x1b[3~"},
+        {"K_CTRL_PAGE_DOWN", "\x1b[6;5~"}, {"K_ALT_Q", "\x1bq"}, {"K_ALT_X", "\x1bx"}, {"K_CTRL_S", "\x13"},
+    };
+    const fs::path example = kit_dir / "share/doc/dosgen/example";
+    std::string names;
+    for (const auto& [name, bytes] : typed)
+        names += name + "\n";
+    ASSERT_EQ(read_file(example / "keyname.def"), names);
+    fs::copy_file(example / "keyname.def", dir / "keyname.def");
+
+    kit::pty_session s(on_terminal(exe("keyprobe")));
+    bool first = true;
+    for (const auto& [name, bytes] : typed) {
+        ASSERT_TRUE(s.wait_for("Type " + name, first ? first_prompt_wait : std::chrono::seconds(20)))
+            << "no prompt for " << name << "; the screen has: " << kit::printable(s.screen());
+        if (first) {
+            ASSERT_TRUE(console_reads_keys(s)) << kit::printable(s.screen());
+        }
+        first = false;
+        s.type(bytes);
+    }
+    const kit::outcome o = s.wait(std::chrono::seconds(60));
+    EXPECT_EQ(o.status, 0) << o.err;
+    std::vector<std::string> written = kit::lines(read_file(dir / "key.h"));
+    std::vector<std::string> expected = kit::lines(read_file(example / "key.h"));
+    ASSERT_FALSE(written.empty());
+    EXPECT_TRUE(written.front().ends_with("keyprobe.exe) */")) << written.front();
+    written.erase(written.begin());
+    expected.erase(expected.begin());
+    EXPECT_EQ(written, expected);
+}
+
+TEST_F(WindowsZip, TheCMakePackageFindsItsProgramsWhereverItIsUnpacked)
+{
+    // A project cross-compiled with mingw-w64 that finds the package in the unpacked folder: each
+    // program resolves to its .exe there. (What stays untested here: CMake on Windows itself.)
+    const fs::path project = dir / "consumer";
+    fs::create_directory(project);
+    std::string names;
+    for (const auto& p : kit::all_programs)
+        names += " " + p;
+    write_file(project / "CMakeLists.txt",
+               "cmake_minimum_required(VERSION 3.25)\n"
+               "project(consumer C)\n"
+               "find_package(dosgen " DOSGEN_VERSION " CONFIG REQUIRED)\n"
+               "foreach(p" + names + ")\n"
+               "  get_target_property(where dosgen::${p} LOCATION)\n"
+               "  message(STATUS \"program ${p} at ${where}\")\n"
+               "endforeach()\n");
+    const kit::outcome o = kit::run(kit::in(
+        project, DOSGEN_CMAKE,
+        {"-S", ".", "-B", "build", "-G", "Ninja", "-DCMAKE_MAKE_PROGRAM=" DOSGEN_NINJA,
+         "-DCMAKE_TOOLCHAIN_FILE=" + (fs::path(DOSGEN_SOURCE_DIR) / "cmake/windows-x86_64.cmake").string(),
+         "-Ddosgen_DIR=" + (kit_dir / "lib/cmake/dosgen").string()}));
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+    for (const auto& p : kit::all_programs) {
+        const std::string line = "-- program " + p + " at " + exe(p) + "\n";
+        EXPECT_NE(o.out.find(line), std::string::npos) << line << o.out;
+    }
 }
 
 } // namespace
