@@ -433,14 +433,10 @@ V cells_of(const std::string& capture)
 // the locale given, and the window's screen once it has ended.
 class tmux_window {
 public:
-    tmux_window()
-    {
-        tmux_ = kit::in_path("tmux");
-        socket_ = (dir_ / "s").string();
-    }
+    tmux_window() { tmux_ = kit::in_path("tmux"); }
     ~tmux_window()
     {
-        if (!tmux_.empty())
+        if (!socket_.empty())
             kit::run(kit::in(dir_.path(), tmux_, {"-S", socket_, "kill-server"}));
     }
     bool missing() const { return tmux_.empty(); }
@@ -448,6 +444,9 @@ public:
 
     V screen_of(const std::string& term, const std::string& locale, const V& files)
     {
+        // A server of its own for each screen: a new one on the socket of a server just killed
+        // can meet that one still ending ("server exited unexpectedly").
+        socket_ = (dir_ / ("s" + std::to_string(++screens_))).string();
         kit::write_file(dir_ / "tmux.conf", "set -g default-terminal tmux-256color\nset -g status off\n");
         std::string command = "env TERM=" + term + " LC_ALL=" + locale;
         for (const std::string& word : kit::emulator()) // a build for another processor
@@ -476,6 +475,7 @@ public:
 private:
     kit::temp_dir dir_;
     std::string tmux_, socket_;
+    int screens_ = 0;
 };
 
 TEST(PixviewTerminal, ARealTerminalShowsTheHotSpotInReverseVideoAndCutsWhatIsTooWide)
