@@ -331,7 +331,6 @@ private:
     std::uint64_t column_ = 0;         // the characters of that row packed so far
 };
 
-
 // About the length of the text of a drawing of n_bytes in all, of the header h, with as many
 // rows as its width gives them after the header: what to preallocate for it.
 inline std::uint64_t text_estimate(const dos::drawing_header& h, bool words_p, std::uint64_t n_bytes)
@@ -350,10 +349,11 @@ enum class outcome {
     row_too_wide, // a row ran past the reader's buffer and the host cannot hold its packed bytes
 };
 
-// Writes the bitmap/<name>.c text of the drawing whose header line h has been read from f to g,
-// a stream at the start of its file: the opening lines, a row of values for each line up to the
-// end of the input or a line beginning with NUL, and the closing lines. A read error is not the end of the drawing: it stops the
-// conversion, as a row too wide for the host does, and the text so far is then of no use.
+// Writes the bitmap/<name>.c text of the drawing whose header line h has been read from f to g, a
+// stream at the start of its file: the opening lines, a row of values for each line up to the end
+// of the input or a line beginning with NUL, and the closing lines. A read error is not the end
+// of the drawing: it stops the conversion, as a row too wide for the host does, and the text so
+// far is then of no use.
 inline outcome write_bitmap(dos::text_file& f, const dos::drawing_header& h, const std::string& name, bool words_p, bool shared_p,
                             std::FILE* g)
 {

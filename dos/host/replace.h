@@ -21,7 +21,6 @@ struct pending;
 // program, by exit or by an ending signal (ending.h).
 std::FILE* open(const char* path, pending** p);
 
-
 // p's stream is closed and held all the text: the temporary file takes the target's place, or,
 // where the host refuses that rename (a target mounted on its own, a folder that lets no name
 // go), its text is written into the target in place. False when it cannot; the temporary file

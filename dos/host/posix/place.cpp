@@ -119,47 +119,44 @@ void undo(int folder, const std::string& temp, int fd)
     errno = e;
 }
 
+// What get(buffer, size) gives, read into out: asked first for its size (get(nullptr, 0)), and
+// again where it grew in between (ERANGE). False (errno set) where it cannot be read.
+template <class Get>
+bool read_grown(std::string& out, Get get)
+{
+    for (;;) {
+        const ssize_t n = get(nullptr, 0);
+        if (n < 0)
+            return false;
+        out.resize(static_cast<std::size_t>(n));
+        const ssize_t got = n == 0 ? 0 : get(out.data(), out.size());
+        if (got >= 0) {
+            out.resize(static_cast<std::size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+}
+
 // The names of the extended attributes of the file fd is open on (its access control list
 // among them, as system.posix_acl_access), each ending in a NUL; empty where it has none or its
 // file system keeps none. False (errno set) where they cannot be read.
 bool attribute_names(int fd, std::string& names)
 {
-    for (;;) {
-        const ssize_t n = ::flistxattr(fd, nullptr, 0);
-        if (n < 0 && (errno == ENOTSUP || errno == ENOSYS)) {
-            names.clear();
-            return true;
-        }
-        if (n < 0)
-            return false;
-        names.resize(static_cast<std::size_t>(n));
-        const ssize_t got = n == 0 ? 0 : ::flistxattr(fd, names.data(), names.size());
-        if (got >= 0) {
-            names.resize(static_cast<std::size_t>(got));
-            return true;
-        }
-        if (errno != ERANGE) // grown meanwhile: again
-            return false;
-    }
+    if (read_grown(names, [fd](char* to, std::size_t n) { return ::flistxattr(fd, to, n); }))
+        return true;
+    if (errno != ENOTSUP && errno != ENOSYS)
+        return false;
+    names.clear();
+    return true;
 }
 
 // The value of the attribute name of fd; false (errno set, ENODATA where it has none) where it
 // cannot be read.
 bool attribute_value(int fd, const char* name, std::string& value)
 {
-    for (;;) {
-        const ssize_t n = ::fgetxattr(fd, name, nullptr, 0);
-        if (n < 0)
-            return false;
-        value.resize(static_cast<std::size_t>(n));
-        const ssize_t got = n == 0 ? 0 : ::fgetxattr(fd, name, value.data(), value.size());
-        if (got >= 0) {
-            value.resize(static_cast<std::size_t>(got));
-            return true;
-        }
-        if (errno != ERANGE)
-            return false;
-    }
+    return read_grown(value, [fd, name](char* to, std::size_t n) { return ::fgetxattr(fd, name, to, n); });
 }
 
 // Gives the temporary file temp the extended attributes of the target (open on from) and no
