@@ -270,8 +270,9 @@ endif()
 #
 # For each drawing (a path relative to the current source directory, or absolute), a custom
 # command that runs pixsrc on it (-i for WORDS, -s for SHARED) in the output folder, where it
-# writes bitmap/<name>.c; with CHECK, pixview --check first, whose finding fails the step. The list of the files written goes into <var>; with TARGET they are
-# added to the target, the output folder on its include path (#include "bitmap/<name>.c").
+# writes bitmap/<name>.c; with CHECK, pixview --check first, whose finding fails the step. The
+# list of the files written goes into <var>; with TARGET they are added to the target, the
+# output folder on its include path (#include "bitmap/<name>.c").
 function(dosgen_bitmaps)
   _dosgen_call(call dosgen_bitmaps ${ARGV})
   if(ARGC EQUAL 0)
