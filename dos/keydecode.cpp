@@ -1,5 +1,7 @@
 #include "keydecode.h"
 
+#include "termfamily.h"
+
 #include <algorithm>
 #include <array>
 
@@ -387,27 +389,20 @@ struct context {
 
 scan scan_key(std::string_view in, bool timed_out, const context& cx);
 
-// ESC P > |: the terminal's version string (XTVERSION), however late it comes, or Alt+Shift+P.
-// The string ends with ESC \ or BEL; broken off, or cut short by the wait, it ends before the
-// next ESC.
+// ESC P > |: the terminal's version string (XTVERSION, read as termfamily.h reads it), however
+// late it comes, or Alt+Shift+P. Broken off, or cut short by the wait, it ends before the next
+// ESC.
 bool scan_version_answer(std::string_view in, bool timed_out, scan& result)
 {
-    if (in.size() < version_answer.size()) {
-        if (!version_answer.starts_with(in) || timed_out)
-            return false;
+    const terminal_answer a = read_answer(in, timed_out);
+    if (a.kind == answer_kind::version)
+        result = junk(a.used);
+    else if (a.kind == answer_kind::need_more)
         result = more();
-        return true;
-    }
-    if (!in.starts_with(version_answer))
-        return false;
-    const std::size_t end = in.find_first_of("\x1b\x07", version_answer.size());
-    const bool whole = end != std::string_view::npos && end + 1 < in.size() + (in[end] != esc_char);
-    if (!whole && !timed_out)
-        result = more();
-    else if (whole && (in[end] != esc_char || in[end + 1] == '\\'))
-        result = junk(end + (in[end] == esc_char ? 2 : 1));
-    else
+    else if (in.starts_with(version_answer))
         result = junk(std::min(in.find(esc_char, 1), in.size()));
+    else
+        return false;
     return true;
 }
 
