@@ -62,6 +62,15 @@ termios key_settings(termios t)
     return t;
 }
 
+// The set that holds SIGTSTP alone.
+sigset_t stop_signal()
+{
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, SIGTSTP);
+    return only;
+}
+
 std::string collected; // what tputs hands out, one character at a time
 
 extern "C" int collect(int c)
@@ -375,9 +384,7 @@ tty::arrival tty::receive(std::string& into, clock_type::time_point deadline, bo
 // now on but while the program waits for a key.
 void tty::take_stops()
 {
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, SIGTSTP);
+    const sigset_t only = stop_signal();
     struct sigaction taking{}, found{};
     taking.sa_handler = on_stop;
     sigemptyset(&taking.sa_mask);
@@ -413,9 +420,7 @@ void tty::stop()
     stopping.sa_handler = SIG_DFL;
     sigemptyset(&stopping.sa_mask);
     sigaction(SIGTSTP, &stopping, &taking);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, SIGTSTP);
+    const sigset_t only = stop_signal();
     raise(SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &only, nullptr);
     // Continued (or never stopped: the system drops a stop for a process group that no shell
@@ -479,9 +484,7 @@ void tty::at_exit()
     std::signal(SIGTSTP, SIG_DFL);
     if (stop_came_)
         raise(SIGTSTP);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, SIGTSTP);
+    const sigset_t only = stop_signal();
     sigprocmask(SIG_UNBLOCK, &only, nullptr);
 }
 
