@@ -20,6 +20,12 @@ bool name_char(char c)
     return name_start(c) || (c >= '0' && c <= '9');
 }
 
+// What is wrong on a line, as the messages give it ("3: ...").
+std::string at_line(std::uint64_t line, const std::string& what)
+{
+    return std::to_string(line) + ": " + what;
+}
+
 // A token: a name, a number (its value) or one character of punctuation.
 struct token {
     enum { name, number, punct, end } kind = end;
@@ -147,7 +153,7 @@ private:
 
     bool fail(std::string& why, const std::string& what) const
     {
-        why = std::to_string(line_) + ": " + what;
+        why = at_line(line_, what);
         return false;
     }
 
@@ -156,11 +162,6 @@ private:
     std::uint64_t line_ = 1;
     bool line_start_ = true, directive_ = false;
 };
-
-std::string at_line(std::uint64_t line, const std::string& what)
-{
-    return std::to_string(line) + ": " + what;
-}
 
 std::string quoted(const token& t)
 {
@@ -283,9 +284,9 @@ bool c_bitmap_pixels(const c_bitmap& b, std::uint64_t width, std::uint64_t heigh
     // The values the bitmap takes, counted without overflow.
     const bool huge = height > UINT64_MAX / layout.values_per_row;
     if (huge || height * layout.values_per_row != n) {
-        why = std::to_string(b.array_line) + ": " + b.array + " holds " + std::to_string(n) +
-              " values where a bitmap of " + std::to_string(width) + " x " + std::to_string(height) + " takes " +
-              (huge ? "more" : std::to_string(height * layout.values_per_row));
+        why = at_line(b.array_line, b.array + " holds " + std::to_string(n) + " values where a bitmap of " +
+                      std::to_string(width) + " x " + std::to_string(height) + " takes " +
+                      (huge ? "more" : std::to_string(height * layout.values_per_row)));
         return false;
     }
     const std::uint64_t top = layout.bits == 64 ? UINT64_MAX : (std::uint64_t{1} << layout.bits) - 1;
@@ -293,8 +294,7 @@ bool c_bitmap_pixels(const c_bitmap& b, std::uint64_t width, std::uint64_t heigh
         if (v > top) {
             char text[40];
             std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(v));
-            why = std::to_string(b.array_line) + ": " + b.array + " holds " + text + ", more than " +
-                  std::to_string(layout.bits) + " bits";
+            why = at_line(b.array_line, b.array + " holds " + text + ", more than " + std::to_string(layout.bits) + " bits");
             return false;
         }
     // Every pixel lies in a value, so the pixels are at most bits times the values.
@@ -321,8 +321,8 @@ bool c_define(const c_bitmap& b, const std::string& name, std::int64_t lowest, s
         return false;
     }
     if (d->second.value < lowest || d->second.value > highest) {
-        why = std::to_string(d->second.line) + ": " + name + " is " + std::to_string(d->second.value) + ", not within " +
-              std::to_string(lowest) + " to " + std::to_string(highest);
+        why = at_line(d->second.line, name + " is " + std::to_string(d->second.value) + ", not within " +
+                      std::to_string(lowest) + " to " + std::to_string(highest));
         return false;
     }
     value = d->second.value;
