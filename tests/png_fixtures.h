@@ -71,10 +71,10 @@ inline std::string png_of_fixture(const png_fixture& f, std::string& skip)
         skip = "pnmtopng is missing (Debian: netpbm)";
         return {};
     }
-    fs::create_directories(png_made_here);
-    const fs::path image = png_made_here / (std::string(f.name) + ".pnm");
-    const fs::path alpha = png_made_here / (std::string(f.name) + ".alpha.pgm");
-    const fs::path png = png_made_here / (std::string(f.name) + ".png");
+    // Made in a folder of its own, since the tests that read a fixture run side by side; the
+    // record the Windows build reads then takes its place whole, by a rename.
+    const kit::temp_dir d;
+    const fs::path image = d / "image.pnm", alpha = d / "alpha.pgm", png = d / "image.png";
     kit::write_file(image, f.image);
     std::string command = "pnmtopng " + std::string(f.options);
     if (f.alpha) {
@@ -86,7 +86,13 @@ inline std::string png_of_fixture(const png_fixture& f, std::string& skip)
         ADD_FAILURE() << "pnmtopng failed: " << command;
         return {};
     }
-    return kit::read_file(png);
+    const std::string bytes = kit::read_file(png);
+    fs::create_directories(png_made_here);
+    const fs::path record = png_made_here / (std::string(f.name) + ".png");
+    const fs::path part = record.string() + "." + d.path().filename().string();
+    kit::write_file(part, bytes);
+    fs::rename(part, record);
+    return bytes;
 }
 
 } // namespace kit
