@@ -3,6 +3,8 @@
 #include "place.h"
 #include "replace.h"
 
+#include <new>
+
 namespace dos {
 
 bool close_output(std::FILE* f)
@@ -18,9 +20,13 @@ bool output_file::open(const char* path)
 {
     f_ = replace::open(path, &pending_);
     // A temporary file's stream is given its buffer here, which spares the host's look at what
-    // the file is when it would make one.
-    if (f_ && pending_)
-        std::setvbuf(f_, buffer_, _IOFBF, sizeof buffer_);
+    // the file is when it would make one. Without the memory for it the stream makes its own.
+    constexpr std::size_t buffer_size = 8192;
+    if (f_ && pending_) {
+        buffer_.reset(new (std::nothrow) char[buffer_size]);
+        if (buffer_)
+            std::setvbuf(f_, buffer_.get(), _IOFBF, buffer_size);
+    }
     return f_ != nullptr;
 }
 

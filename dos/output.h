@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 namespace dos {
 
@@ -54,8 +55,10 @@ private:
     std::FILE* f_ = nullptr;
     replace::pending* pending_ = nullptr; // the temporary file; null when written in place
     bool preallocated_ = false;           // space preallocated in it
-    char buffer_[8192];                   // the stream's, when it writes a temporary file (the
-                                          // C library's BUFSIZ is 512 on some hosts)
+    std::unique_ptr<char[]> buffer_;      // the stream's, when it writes a temporary file (the
+                                          // C library's BUFSIZ is 512 on some hosts); on the heap,
+                                          // where a small program's stack would take new pages
+                                          // for it
 };
 
 } // namespace dos

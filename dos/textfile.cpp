@@ -22,12 +22,17 @@ constexpr std::size_t look_ahead = 64 * 1024;
 
 // An ordinary file smaller than a chunk is read in one fill of a buffer a byte longer than the
 // file, which that fill finds the end in.
-text_file::text_file(std::FILE* f)
-    : f_(f), size_at_open_(file_size(f)),
-      capacity_(size_at_open_ != 0 && size_at_open_ < chunk ? whole_pages(static_cast<std::size_t>(size_at_open_) + 1)
-                                                            : chunk),
-      buf_(make_page_buffer(capacity_))
+text_file::text_file(std::FILE* f) : text_file(f, false) {}
+
+text_file::text_file(std::FILE* f, bool from_start)
+    : f_(f), from_start_(from_start), size_at_open_(0), stored_at_open_(0), capacity_(chunk)
 {
+    const file_sizes sizes = sizes_of(f);
+    size_at_open_ = sizes.size;
+    stored_at_open_ = sizes.stored;
+    if (size_at_open_ != 0 && size_at_open_ < chunk)
+        capacity_ = static_cast<std::size_t>(size_at_open_) + 1;
+    buf_ = make_page_buffer(capacity_);
 }
 
 text_file::~text_file()
@@ -44,7 +49,7 @@ std::unique_ptr<text_file> text_file::open(const char* path)
     // The stream reads straight into the buffer: it needs none of its own.
     std::setvbuf(f, nullptr, _IONBF, 0);
     try {
-        std::unique_ptr<text_file> t(new text_file(f));
+        std::unique_ptr<text_file> t(new text_file(f, true));
         t->owned_ = true;
         return t;
     } catch (const std::bad_alloc&) {
@@ -52,13 +57,6 @@ std::unique_ptr<text_file> text_file::open(const char* path)
         errno = ENOMEM;
         return nullptr;
     }
-}
-
-std::uint64_t text_file::size_hint() const
-{
-    if (size_hint_ == ~std::uint64_t{0})
-        size_hint_ = std::min(size_at_open_, stored_size(f_));
-    return size_hint_;
 }
 
 // Reads the next chunk as the file holds it; text mode's changes are made as pieces of it are
@@ -71,11 +69,21 @@ bool text_file::fill()
 {
     pos_ = clean_ = 0;
     len_ = end_ ? 0 : std::fread(buf_.get(), 1, capacity_, f_);
+    read_ += len_;
     if (len_ < capacity_ && !end_) {
         end_ = true;
-        error_ = std::ferror(f_) != 0 || (size_at_open_ != 0 && file_size(f_) < size_at_open_);
+        error_ = std::ferror(f_) != 0 || cut_short();
     }
     return len_ != 0;
+}
+
+// Whether the ordinary file just read to its end is smaller now than when it was opened. Read
+// from its start, it cannot be where it gave at least that many bytes, and it is not asked.
+bool text_file::cut_short() const
+{
+    if (size_at_open_ == 0 || (from_start_ && read_ >= size_at_open_))
+        return false;
+    return sizes_of(f_).size < size_at_open_;
 }
 
 // Gives the n bytes at pos_, a line or the start of one, as text mode gives them: it looks for

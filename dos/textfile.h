@@ -9,6 +9,7 @@
 
 #include "pagebuffer.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -71,23 +72,27 @@ public:
     // About what the whole input holds, for a reader that plans ahead (what to preallocate for
     // its output, say): the size of the file when it is an ordinary one, else 0. A file with
     // holes (fewer blocks on the disk than its size says) counts only what its blocks hold.
-    std::uint64_t size_hint() const;
+    std::uint64_t size_hint() const { return std::min(size_at_open_, stored_at_open_); }
 
     // True once a read of the underlying file has failed, or an ordinary file ended smaller than
     // it was when it was opened (cut short by another program while it was read).
     bool error() const { return error_; }
 
 private:
+    text_file(std::FILE* f, bool from_start);
     bool fill();
+    bool cut_short() const;
     bool take_piece(std::size_t n, std::string_view& piece);
 
     std::FILE* f_;
     bool owned_ = false;
     bool end_ = false; // end of file, Ctrl-Z or error seen: nothing more comes from f_
     bool error_ = false;
-    std::uint64_t size_at_open_; // an ordinary file's size when it was opened, else 0
-    mutable std::uint64_t size_hint_ = ~std::uint64_t{0}; // size_hint(), once asked
-    std::size_t capacity_;       // the bytes of the buffer
+    bool from_start_; // read from the file's first byte on
+    std::uint64_t size_at_open_;   // an ordinary file's size when it was opened, else 0
+    std::uint64_t stored_at_open_; // and the bytes its disk held of it
+    std::uint64_t read_ = 0;       // the bytes read from the file so far
+    std::size_t capacity_;         // the bytes of the buffer
     page_buffer buf_;
     // The bytes from pos_ to len_ are as read; up to clean_ they are known to hold no carriage
     // return and no Ctrl-Z, so they are already text mode's text.

@@ -12,12 +12,14 @@ namespace dos {
 // host's own names are wide). Null on failure, with errno set.
 std::FILE* open_file(const char* name, const char* mode);
 
-// The size of the file an open stream reads when it is an ordinary file; 0 for anything else
-// (a pipe, a terminal, a device) or when the host cannot tell.
-std::uint64_t file_size(std::FILE* f);
-
-// The bytes the disk holds of that file, in whole blocks: less than its size for a file with
-// holes, which read as NULs. Its size where the host cannot tell.
-std::uint64_t stored_size(std::FILE* f);
+// What the file an open stream reads holds, as it stands: its size, and the bytes its disk holds
+// of it in whole blocks (less than its size for a file with holes, which read as NULs). Both are
+// 0 for anything but an ordinary file (a pipe, a terminal, a device) and where the host cannot
+// tell; the stored bytes are the size where the host cannot tell them apart.
+struct file_sizes {
+    std::uint64_t size = 0;
+    std::uint64_t stored = 0;
+};
+file_sizes sizes_of(std::FILE* f);
 
 } // namespace dos

@@ -82,8 +82,9 @@ private:
     static inline Record* volatile records = nullptr;
 };
 
-// Six letters and digits made from seed, which the host mixes from its clock, its process and
-// a counter; every bit of the seed reaches every character (splitmix64's finish).
+// Six letters and digits made from seed, which the host draws from its random bytes or mixes from
+// its clock and its process, and a counter; every bit of the seed reaches every character
+// (splitmix64's finish).
 template <class String>
 String suffix_from(std::uint64_t seed)
 {

@@ -18,6 +18,7 @@
 #include <new>
 #include <string>
 #include <linux/magic.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
@@ -28,7 +29,7 @@ namespace dos::replace {
 struct place {
     std::string path;   // as given: what fopen opens where the target is written in place
     std::string name;   // the target's last component, symbolic links followed
-    int folder = -1;    // its folder, open for the calls relative to it (O_PATH)
+    int folder = -1;    // its folder, open for the calls relative to it (O_PATH), or AT_FDCWD
     int target = -1;    // the target, open for writing once check_writable found it writable
     struct stat st{};   // the target's status, when it is a regular file
 };
@@ -97,17 +98,19 @@ bool keeps_names(int folder)
            (sx.stx_attributes & STATX_ATTR_APPEND) != 0;
 }
 
-// Six letters and digits that differ from run to run and from call to call.
+// Six letters and digits that differ from run to run and from call to call: from the system's
+// random bytes, or where it has none yet (early in its start) from the clock and the process.
 std::string random_suffix()
 {
     static std::uint64_t counter = 0;
-    static const pid_t pid = ::getpid();
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return suffix_from<std::string>(static_cast<std::uint64_t>(now.tv_nsec) ^
-                                    (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
-                                    (static_cast<std::uint64_t>(pid) << 40) ^
-                                    (++counter * 0x9e3779b97f4a7c15u));
+    std::uint64_t seed = 0;
+    if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed)) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        seed = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+               (static_cast<std::uint64_t>(::getpid()) << 40);
+    }
+    return suffix_from<std::string>(seed ^ (++counter * 0x9e3779b97f4a7c15u));
 }
 
 // Closes fd and removes the temporary file temp in folder, keeping errno.
@@ -227,8 +230,10 @@ place* find_place(const char* path, target_facts& facts)
     if (!exists)
         pl->st = {};
     pl->name = last_component(target);
-    pl->folder = ::open(folder_of(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (pl->folder < 0) {
+    // The current folder the process holds already: a target there needs no folder opened.
+    const std::string folder = folder_of(target);
+    pl->folder = folder == "." ? AT_FDCWD : ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (pl->folder == -1) {
         if (errno == EMFILE || errno == ENFILE || errno == ENOMEM)
             return nullptr;
         return pl.release();

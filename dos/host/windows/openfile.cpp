@@ -13,18 +13,14 @@ std::FILE* open_file(const char* name, const char* mode)
     return _wfopen(windows::widen(name).c_str(), wide_mode.c_str());
 }
 
-std::uint64_t file_size(std::FILE* f)
+// Holes are not told apart here.
+file_sizes sizes_of(std::FILE* f)
 {
     struct _stat64 st;
     if (_fstat64(_fileno(f), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG || st.st_size < 0)
-        return 0;
-    return static_cast<std::uint64_t>(st.st_size);
-}
-
-// Holes are not told apart here.
-std::uint64_t stored_size(std::FILE* f)
-{
-    return file_size(f);
+        return {};
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    return {size, size};
 }
 
 } // namespace dos
