@@ -3,8 +3,8 @@
 //
 // Every stream, a regular file, a pipe or a terminal, is read through one buffer of bounded
 // size, so that memory stays bounded whatever the lines hold (an ordinary file smaller than
-// that gets a buffer of its own size); the buffer begins on a page, which keeps the host's copy
-// into it at its full speed.
+// that gets a buffer of its own size); a large buffer begins on a page (pagebuffer.h), which
+// keeps the host's copy into it at its full speed.
 #pragma once
 
 #include "pagebuffer.h"

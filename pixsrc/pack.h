@@ -176,10 +176,10 @@ public:
     }
 
 private:
-    // The buffer begins on a page (pagebuffer.h), and the host's copy of a write into the file
-    // runs at its full speed only where the text lies at the same place in its page of memory
-    // as in its page of the file; on some processors a few bytes apart it takes several times
-    // as long.
+    // A large buffer begins on a page (pagebuffer.h), and the host's copy of a write into the
+    // file runs at its full speed only where the text lies at the same place in its page of
+    // memory as in its page of the file; on some processors a few bytes apart it takes several
+    // times as long.
     static constexpr std::size_t most = 1024 * 1024; // the buffer's bytes at the most
     static constexpr std::uint64_t block = 4096; // pairs of one stretch: 40 kB of text at most
     // What a row takes besides its pairs: an odd byte's value and the row's end.
