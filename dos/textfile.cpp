@@ -22,16 +22,12 @@ constexpr std::size_t look_ahead = 64 * 1024;
 
 // An ordinary file smaller than a chunk is read in one fill of a buffer a byte longer than the
 // file, which that fill finds the end in.
-text_file::text_file(std::FILE* f) : text_file(f, false) {}
-
-text_file::text_file(std::FILE* f, bool from_start)
-    : f_(f), from_start_(from_start), size_at_open_(0), stored_at_open_(0), capacity_(chunk)
+text_file::text_file(std::FILE* f) : f_(f)
 {
     const file_sizes sizes = sizes_of(f);
     size_at_open_ = sizes.size;
     stored_at_open_ = sizes.stored;
-    if (size_at_open_ != 0 && size_at_open_ < chunk)
-        capacity_ = static_cast<std::size_t>(size_at_open_) + 1;
+    capacity_ = size_at_open_ != 0 && size_at_open_ < chunk ? static_cast<std::size_t>(size_at_open_) + 1 : chunk;
     buf_ = make_page_buffer(capacity_);
 }
 
@@ -49,7 +45,7 @@ std::unique_ptr<text_file> text_file::open(const char* path)
     // The stream reads straight into the buffer: it needs none of its own.
     std::setvbuf(f, nullptr, _IONBF, 0);
     try {
-        std::unique_ptr<text_file> t(new text_file(f, true));
+        std::unique_ptr<text_file> t(new text_file(f));
         t->owned_ = true;
         return t;
     } catch (const std::bad_alloc&) {
@@ -77,11 +73,13 @@ bool text_file::fill()
     return len_ != 0;
 }
 
-// Whether the ordinary file just read to its end is smaller now than when it was opened. Read
-// from its start, it cannot be where it gave at least that many bytes, and it is not asked.
+// Whether the ordinary file just read to its end is smaller now than when it was opened. One
+// this reader opened itself was read from its first byte, so it cannot be where it gave at
+// least that many bytes, and it is not asked; a stream handed over (standard input) may have
+// been read from further on.
 bool text_file::cut_short() const
 {
-    if (size_at_open_ == 0 || (from_start_ && read_ >= size_at_open_))
+    if (size_at_open_ == 0 || (owned_ && read_ >= size_at_open_))
         return false;
     return sizes_of(f_).size < size_at_open_;
 }

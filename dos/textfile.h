@@ -79,20 +79,18 @@ public:
     bool error() const { return error_; }
 
 private:
-    text_file(std::FILE* f, bool from_start);
     bool fill();
     bool cut_short() const;
     bool take_piece(std::size_t n, std::string_view& piece);
 
     std::FILE* f_;
-    bool owned_ = false;
-    bool end_ = false; // end of file, Ctrl-Z or error seen: nothing more comes from f_
+    bool owned_ = false; // opened by open(), and so read from the file's first byte
+    bool end_ = false;   // end of file, Ctrl-Z or error seen: nothing more comes from f_
     bool error_ = false;
-    bool from_start_; // read from the file's first byte on
-    std::uint64_t size_at_open_;   // an ordinary file's size when it was opened, else 0
-    std::uint64_t stored_at_open_; // and the bytes its disk held of it
-    std::uint64_t read_ = 0;       // the bytes read from the file so far
-    std::size_t capacity_;         // the bytes of the buffer
+    std::uint64_t size_at_open_ = 0;   // an ordinary file's size when it was opened, else 0
+    std::uint64_t stored_at_open_ = 0; // and the bytes its disk held of it
+    std::uint64_t read_ = 0;           // the bytes read from the file so far
+    std::size_t capacity_ = 0;         // the bytes of the buffer
     page_buffer buf_;
     // The bytes from pos_ to len_ are as read; up to clean_ they are known to hold no carriage
     // return and no Ctrl-Z, so they are already text mode's text.
